@@ -1,0 +1,125 @@
+#include "blender/unit_table.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
+
+#include "blender/diagnostics.h"
+
+namespace tblend {
+
+namespace {
+
+// The connections of the process, newest first. Only this file adds to the
+// list and empties it; the rest of the layer reads it through lookup_unit.
+unit_connection *unit_table = nullptr;
+
+// The path of an input connected by number.
+std::string path_for_unit(int unit) {
+  char variable[32];
+  std::snprintf(variable, sizeof variable, "FOR%03d", unit);
+  if (const char *value = std::getenv(variable)) return value;
+  char name[32];
+  std::snprintf(name, sizeof name, "fort.%d", unit);
+  return name;
+}
+
+// Only a missing entry counts as nothing there; any other refusal is left for
+// the open to report with its own host error.
+bool nothing_exists_at(const std::string &path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0) return false;
+  return errno == ENOENT || errno == ENOTDIR;
+}
+
+// Opens the file for update at its start, falling back to reading only; a
+// missing file is created when the status allows it. Never truncates.
+std::FILE *open_stream(const std::string &path, open_status status) {
+  if (nothing_exists_at(path)) {
+    if (status == open_status::must_exist) fatal_io_error(layer_error::old_file_missing);
+    if (std::FILE *created = std::fopen(path.c_str(), "w+")) return created;
+    fatal_io_error(errno);
+  }
+  if (std::FILE *update = std::fopen(path.c_str(), "r+")) return update;
+  if (std::FILE *read_only = std::fopen(path.c_str(), "r")) return read_only;
+  fatal_io_error(errno);
+}
+
+bool is_pipe_or_device(std::FILE *stream) {
+  struct stat info;
+  if (fstat(fileno(stream), &info) != 0) return false;
+  return S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode);
+}
+
+// Whole records in a direct file, measured from its length; the stream is
+// left at the start.
+std::int64_t count_records(std::FILE *stream, std::int64_t record_length) {
+  if (std::fseek(stream, 0, SEEK_END) != 0) fatal_io_error(errno);
+  const long length = std::ftell(stream);
+  if (length < 0 || std::fseek(stream, 0, SEEK_SET) != 0) fatal_io_error(errno);
+  return length / record_length;
+}
+
+unit_connection &add_connection(unit_connection *connection) {
+  connection->next = unit_table;
+  unit_table = connection;
+  return *connection;
+}
+
+void close_units_at_exit() { close_all_units(); }
+
+} // namespace
+
+unit_connection *lookup_unit(int unit) {
+  for (unit_connection *u = unit_table; u; u = u->next)
+    if (u->unit == unit) return u;
+  return nullptr;
+}
+
+unit_connection &connect_unit_implicitly(int unit, open_status status) {
+  std::string path = path_for_unit(unit);
+  std::FILE *stream = open_stream(path, status);
+  const bool pipe = is_pipe_or_device(stream);
+  return add_connection(new unit_connection{unit, std::move(path), stream, access_kind::sequential, 0, 1, 0,
+                                            transfer_direction::none, pipe, nullptr});
+}
+
+void connect_unit(int unit, open_status status) {
+  set_operation_context({kind_open, unit, std::nullopt});
+  connect_unit_implicitly(unit, status);
+}
+
+void open_direct_unit(int unit, std::string_view file_name, std::int64_t record_length) {
+  set_operation_context({kind_open, unit, file_name});
+  for (const unit_connection *u = unit_table; u; u = u->next)
+    if (u->unit != unit && u->file_name == file_name) fatal_io_error(layer_error::already_connected);
+  std::string path(file_name);
+  std::FILE *stream = open_stream(path, open_status::create_if_missing);
+  const std::int64_t records = count_records(stream, record_length);
+  add_connection(new unit_connection{unit, std::move(path), stream, access_kind::direct, record_length, 1, records,
+                                     transfer_direction::none, false, nullptr});
+}
+
+void install_exit_closing() {
+  static const bool installed = std::atexit(close_units_at_exit) == 0;
+  (void)installed;
+}
+
+void close_all_units() {
+  // A failed flush empties the stream's buffer, after which the close would
+  // succeed: both are checked, so lost records never pass for a normal end.
+  // The diagnostic names the unit whose records were lost.
+  while (unit_table) {
+    unit_connection *u = unit_table;
+    const operation_context &last = current_operation();
+    if (std::fflush(u->stream) != 0 || std::fclose(u->stream) != 0) {
+      const int error = errno;
+      set_operation_context({last.operation_kind, u->unit, std::nullopt});
+      fatal_io_error(error);
+    }
+    unit_table = u->next;
+    delete u;
+  }
+}
+
+} // namespace tblend
