@@ -2,8 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
-
+#include "blender/process_end.h"
 #include "blender/unit_table.h"
 
 namespace tblend {
@@ -79,7 +78,7 @@ void fatal_io_error(int error_number) {
   write_file_line();
   std::fprintf(stderr, " In source file %.*s, at line number %d\n", length_of(current_statement.source_name),
                current_statement.source_name.data(), current_statement.line_number);
-  _exit(127);
+  end_process_at_once();
 }
 
 } // namespace tblend

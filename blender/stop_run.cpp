@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "blender/process_end.h"
+
 namespace tblend {
 
 namespace {
@@ -35,7 +37,7 @@ void stop_run() {
       if (flags & (1u << bit)) std::fputs(flag_warnings[bit], stderr);
     std::fputs("TBLRUN STOP\n", stderr);
   }
-  std::exit(0);
+  end_process_normally();
 }
 
 } // namespace tblend
