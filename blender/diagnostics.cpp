@@ -1,9 +1,9 @@
 #include "blender/diagnostics.h"
 
-#include <cstdio>
-#include <cstring>
 #include "blender/process_end.h"
 #include "blender/unit_table.h"
+#include <cstdio>
+#include <cstring>
 
 namespace tblend {
 
@@ -34,7 +34,7 @@ constexpr int first_layer_error = 200;
 int length_of(std::string_view text) { return static_cast<int>(text.size()); }
 
 void write_head(int error_number) {
-  const operation_context &c = current_context;
+  const operation_context& c = current_context;
   if (error_number < first_layer_error) {
     std::fprintf(stderr, "TBLREC/stdio: %s\n", std::strerror(error_number));
     std::fprintf(stderr, "TBLREC-F-/%.*s/unit=%d/%s - %d.\n", length_of(c.operation_kind), c.operation_kind.data(),
@@ -47,8 +47,8 @@ void write_head(int error_number) {
 }
 
 void write_file_line() {
-  if (const unit_connection *u = lookup_unit(current_context.unit)) {
-    const char *access = u->access == access_kind::direct ? "direct access  " : "sequential access  ";
+  if (const unit_connection* u = lookup_unit(current_context.unit)) {
+    const char* access = u->access == access_kind::direct ? "direct access  " : "sequential access  ";
     std::fprintf(stderr, " File name = %.*s    unformatted, %s record = %lld\n", length_of(u->file_name),
                  u->file_name.data(), access, static_cast<long long>(u->next_record - 1));
   } else if (current_context.given_name) {
@@ -60,7 +60,7 @@ void write_file_line() {
 } // namespace
 
 std::string_view layer_error_text(int error_number) {
-  for (const layer_error_entry &e : layer_errors)
+  for (const layer_error_entry& e : layer_errors)
     if (e.number == error_number) return e.text;
   return "unknown error";
 }
@@ -69,7 +69,7 @@ void record_statement(statement_location location) { current_statement = locatio
 
 void set_operation_context(operation_context context) { current_context = context; }
 
-const operation_context &current_operation() { return current_context; }
+const operation_context& current_operation() { return current_context; }
 
 void fatal_io_error(int error_number) {
   // Standard error is unbuffered, so each line is out when written; a failure

@@ -43,7 +43,7 @@ std::string_view layer_error_text(int error_number);
 // diagnostic may print them at any later failure.
 void record_statement(statement_location location);
 void set_operation_context(operation_context context);
-const operation_context &current_operation();
+const operation_context& current_operation();
 
 // Writes the diagnostic for the current operation and statement to standard
 // error and ends the process at once with status 127: no exit handler runs

@@ -21,16 +21,16 @@ std::array<unsigned char, record_buffer_size> record_buffer;
 // The source of all zero fill.
 constexpr std::array<unsigned char, 512> zero_block{};
 
-void hand_to_stream(unit_connection &u, const void *bytes, std::size_t size) {
+void hand_to_stream(unit_connection& u, const void* bytes, std::size_t size) {
   if (std::fwrite(bytes, 1, size, u.stream) != size) fatal_io_error(errno);
 }
 
-void seek_to(unit_connection &u, std::int64_t offset, int whence) {
+void seek_to(unit_connection& u, std::int64_t offset, int whence) {
   if (std::fseek(u.stream, static_cast<long>(offset), whence) != 0) fatal_io_error(errno);
 }
 
 // Places the stream at the start of record r and updates the record counts.
-void position_at_record(unit_connection &u, std::int64_t r) {
+void position_at_record(unit_connection& u, std::int64_t r) {
   const std::int64_t length = u.record_length;
   if (r != u.next_record) {
     if (r > u.record_count + 1) {
@@ -54,7 +54,7 @@ void position_at_record(unit_connection &u, std::int64_t r) {
   u.record_count = std::max(u.record_count, r);
 }
 
-void write_zero_fill(unit_connection &u, std::int64_t size) {
+void write_zero_fill(unit_connection& u, std::int64_t size) {
   while (size > 0) {
     const std::size_t piece = static_cast<std::size_t>(std::min<std::int64_t>(size, zero_block.size()));
     hand_to_stream(u, zero_block.data(), piece);
@@ -64,10 +64,10 @@ void write_zero_fill(unit_connection &u, std::int64_t size) {
 
 } // namespace
 
-void write_direct_record(int unit, int record, const void *values, int count) {
+void write_direct_record(int unit, int record, const void* values, int count) {
   set_operation_context({kind_write, unit, std::nullopt});
-  unit_connection *found = lookup_unit(unit);
-  unit_connection &u = found ? *found : connect_unit_implicitly(unit, open_status::create_if_missing);
+  unit_connection* found = lookup_unit(unit);
+  unit_connection& u = found ? *found : connect_unit_implicitly(unit, open_status::create_if_missing);
   if (u.access != access_kind::direct) fatal_io_error(layer_error::conflicting_specifiers);
   if (record < 0) fatal_io_error(layer_error::illegal_direct_operation);
 

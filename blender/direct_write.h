@@ -7,6 +7,6 @@ namespace tblend {
 // zero-filling the rest of the record. Record 0 means the unit's next record.
 // A record beyond the end of the file extends it; the bytes between read as
 // zero. Every failure ends the run with the fatal diagnostic.
-void write_direct_record(int unit, int record, const void *values, int count);
+void write_direct_record(int unit, int record, const void* values, int count);
 
 } // namespace tblend

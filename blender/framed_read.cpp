@@ -24,12 +24,12 @@ read_state state{};
 
 // Reads exactly size bytes or ends the run: end of file is error 217, any
 // other shortfall the host's error.
-void read_exactly(unit_connection &u, void *to, std::size_t size) {
+void read_exactly(unit_connection& u, void* to, std::size_t size) {
   if (std::fread(to, 1, size, u.stream) == size) return;
   fatal_io_error(std::ferror(u.stream) ? errno : layer_error::past_end_of_file);
 }
 
-std::uint32_t read_count(unit_connection &u) {
+std::uint32_t read_count(unit_connection& u) {
   unsigned char bytes[record_format::count_size];
   read_exactly(u, bytes, sizeof bytes);
   return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
@@ -37,12 +37,12 @@ std::uint32_t read_count(unit_connection &u) {
 }
 
 // Moves forward over data that is not wanted, without reading it.
-bool skip_forward(unit_connection &u, std::int64_t bytes) {
+bool skip_forward(unit_connection& u, std::int64_t bytes) {
   u.last_transfer = transfer_direction::none;
   return std::fseek(u.stream, static_cast<long>(bytes), SEEK_CUR) == 0;
 }
 
-void begin_subrecord(unit_connection &u) {
+void begin_subrecord(unit_connection& u) {
   if (!state.continues) ++u.next_record;
   const std::uint32_t count = read_count(u);
   state.continues = (count & record_format::continuation_flag) != 0;
@@ -52,7 +52,7 @@ void begin_subrecord(unit_connection &u) {
 
 // Passes over the unread payload of the current subrecord and its trailing
 // count. Returns false when the seek is refused.
-bool skip_record_rest(unit_connection &u) {
+bool skip_record_rest(unit_connection& u) {
   if (state.consumed == state.subrecord_length) {
     read_count(u);
     return true;
@@ -60,7 +60,7 @@ bool skip_record_rest(unit_connection &u) {
   return skip_forward(u, state.subrecord_length - state.consumed + record_format::count_size);
 }
 
-void finish_record(unit_connection &u) {
+void finish_record(unit_connection& u) {
   if (!skip_record_rest(u)) fatal_io_error(errno);
   while (state.continues) {
     const std::uint32_t count = read_count(u);
@@ -70,9 +70,9 @@ void finish_record(unit_connection &u) {
   }
 }
 
-unit_connection &input_connection(int unit) {
-  unit_connection *u = lookup_unit(unit);
-  unit_connection &c = u ? *u : connect_unit_implicitly(unit, open_status::must_exist);
+unit_connection& input_connection(int unit) {
+  unit_connection* u = lookup_unit(unit);
+  unit_connection& c = u ? *u : connect_unit_implicitly(unit, open_status::must_exist);
   if (c.is_pipe) {
     c.next_record = 1;
     c.last_transfer = transfer_direction::none;
@@ -84,13 +84,13 @@ unit_connection &input_connection(int unit) {
 
 } // namespace
 
-void read_framed_record(int unit, int count, void *destination) {
+void read_framed_record(int unit, int count, void* destination) {
   set_operation_context({kind_read, unit, std::nullopt});
-  unit_connection &u = input_connection(unit);
+  unit_connection& u = input_connection(unit);
   state = read_state{};
   begin_subrecord(u);
 
-  auto *to = static_cast<unsigned char *>(destination);
+  auto* to = static_cast<unsigned char*>(destination);
   std::int64_t want = std::int64_t{4} * count;
   // A list may take data from several subrecords of one record. An empty
   // subrecord that says more follow is passed like any other, so the list is

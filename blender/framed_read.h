@@ -8,6 +8,6 @@ namespace tblend {
 // at the record after it. An unconnected unit is first connected by number
 // with must_exist. Every failure ends the run with the fatal diagnostic.
 // destination must hold count values.
-void read_framed_record(int unit, int count, void *destination);
+void read_framed_record(int unit, int count, void* destination);
 
 } // namespace tblend

@@ -12,6 +12,6 @@ namespace tblend {
 // the set into target. group_lines holds the statement line of the reads of
 // each group: sgtmp, co21d, co2data, co21d3, co21d7.
 void read_reference_set(int unit, resident_set target, std::string_view source_name,
-                        const std::array<int, 5> &group_lines);
+                        const std::array<int, 5>& group_lines);
 
 } // namespace tblend

@@ -10,7 +10,7 @@
 
 namespace tblend {
 
-void run_blender(const build_preset &preset) {
+void run_blender(const build_preset& preset) {
   const std::string_view name = preset.deliverable_name;
   install_exit_closing();
 
@@ -24,7 +24,7 @@ void run_blender(const build_preset &preset) {
   // The names stay alive to the end of the process: a diagnostic may print them.
   std::array<std::string, output_files.size()> file_names;
   for (std::size_t i = 0; i < output_files.size(); ++i) {
-    const output_file &out = output_files[i];
+    const output_file& out = output_files[i];
     file_names[i] = output_file_name(out.kind_token, preset.period_label);
     record_statement({name, preset.lines.opens[i]});
     open_direct_unit(out.unit, file_names[i], out.record_length);
@@ -34,7 +34,7 @@ void run_blender(const build_preset &preset) {
     read_reference_set(input_units[i], blocks_of_unit(input_units[i]), name, preset.lines.reads[i]);
 
   int n = 0;
-  for (const step_row &row : preset.step_table) blend_step(row, ++n, name);
+  for (const step_row& row : preset.step_table) blend_step(row, ++n, name);
 
   stop_run();
 }

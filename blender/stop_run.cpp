@@ -9,7 +9,7 @@ namespace tblend {
 
 namespace {
 
-constexpr const char *flag_warnings[] = {
+constexpr const char* flag_warnings[] = {
     "Warning: ieee_invalid is signaling\n",        "Warning: ieee_denorm is signaling\n",
     "Warning: ieee_divide_by_zero is signaling\n", "Warning: ieee_overflow is signaling\n",
     "Warning: ieee_underflow is signaling\n",      "Warning: ieee_inexact is signaling\n",

@@ -42,19 +42,19 @@ namespace {
 
 // Values are moved as bytes so that no NaN payload can be touched by a float
 // load or store.
-void copy_values(float *to, const float *from, int count) {
+void copy_values(float* to, const float* from, int count) {
   std::memcpy(to, from, sizeof(float) * static_cast<unsigned>(count));
 }
 
 } // namespace
 
-void file_to_held(const std::array<float, nmat> &file_order, std::array<float, nmat> &held) {
+void file_to_held(const std::array<float, nmat>& file_order, std::array<float, nmat>& held) {
   int m = 0;
   for (int a = 1; a <= nlev; ++a)
     for (int b = 1; b <= nlev; ++b) copy_values(&held[held_matrix_position(a, b)], &file_order[m++], 1);
 }
 
-void held_to_file(const std::array<float, nmat> &held, std::array<float, nmat> &file_order) {
+void held_to_file(const std::array<float, nmat>& held, std::array<float, nmat>& file_order) {
   int m = 0;
   for (int a = 1; a <= nlev; ++a)
     for (int b = 1; b <= nlev; ++b) copy_values(&file_order[m++], &held[held_matrix_position(a, b)], 1);
@@ -70,7 +70,7 @@ void place_staged_set(resident_set target) {
   }
 }
 
-void take_out_set(const resident_set &source) {
+void take_out_set(const resident_set& source) {
   for (int k = 1; k <= sgtmp_records; ++k)
     copy_values(sgtmp_out[k - 1].data(), &source.main[sgtmp_element(k, 1)], nlev);
   for (int k = 1; k <= group_records; ++k) {

@@ -46,9 +46,9 @@ template <int Records, int Values> using record_store = std::array<std::array<fl
 
 // The three blocks that hold one table set.
 struct resident_set {
-  main_block &main; // co2data, co21d and sgtmp
-  side_block &co21d3;
-  side_block &co21d7;
+  main_block& main; // co2data, co21d and sgtmp
+  side_block& co21d3;
+  side_block& co21d7;
 };
 
 // Resident blocks. The reading of the sets writes the blocks of units 66, 65
@@ -84,14 +84,14 @@ resident_set blended_blocks();
 
 // Matrix conversions between file order and held order. Both copy the four
 // bytes of every value unchanged.
-void file_to_held(const std::array<float, nmat> &file_order, std::array<float, nmat> &held);
-void held_to_file(const std::array<float, nmat> &held, std::array<float, nmat> &file_order);
+void file_to_held(const std::array<float, nmat>& file_order, std::array<float, nmat>& held);
+void held_to_file(const std::array<float, nmat>& held, std::array<float, nmat>& file_order);
 
 // Places the set standing in the staging buffers into its three blocks.
 void place_staged_set(resident_set target);
 
 // Fills the output buffers from a set's blocks (record k of each six-record
 // group from member member_order(k)), matrices kept in held order.
-void take_out_set(const resident_set &source);
+void take_out_set(const resident_set& source);
 
 } // namespace tblend

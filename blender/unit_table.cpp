@@ -12,13 +12,13 @@ namespace {
 
 // The connections of the process, newest first. Only this file adds to the
 // list and empties it; the rest of the layer reads it through lookup_unit.
-unit_connection *unit_table = nullptr;
+unit_connection* unit_table = nullptr;
 
 // The path of an input connected by number.
 std::string path_for_unit(int unit) {
   char variable[32];
   std::snprintf(variable, sizeof variable, "FOR%03d", unit);
-  if (const char *value = std::getenv(variable)) return value;
+  if (const char* value = std::getenv(variable)) return value;
   char name[32];
   std::snprintf(name, sizeof name, "fort.%d", unit);
   return name;
@@ -26,7 +26,7 @@ std::string path_for_unit(int unit) {
 
 // Only a missing entry counts as nothing there; any other refusal is left for
 // the open to report with its own host error.
-bool nothing_exists_at(const std::string &path) {
+bool nothing_exists_at(const std::string& path) {
   struct stat info;
   if (stat(path.c_str(), &info) == 0) return false;
   return errno == ENOENT || errno == ENOTDIR;
@@ -34,18 +34,18 @@ bool nothing_exists_at(const std::string &path) {
 
 // Opens the file for update at its start, falling back to reading only; a
 // missing file is created when the status allows it. Never truncates.
-std::FILE *open_stream(const std::string &path, open_status status) {
+std::FILE* open_stream(const std::string& path, open_status status) {
   if (nothing_exists_at(path)) {
     if (status == open_status::must_exist) fatal_io_error(layer_error::old_file_missing);
-    if (std::FILE *created = std::fopen(path.c_str(), "w+")) return created;
+    if (std::FILE* created = std::fopen(path.c_str(), "w+")) return created;
     fatal_io_error(errno);
   }
-  if (std::FILE *update = std::fopen(path.c_str(), "r+")) return update;
-  if (std::FILE *read_only = std::fopen(path.c_str(), "r")) return read_only;
+  if (std::FILE* update = std::fopen(path.c_str(), "r+")) return update;
+  if (std::FILE* read_only = std::fopen(path.c_str(), "r")) return read_only;
   fatal_io_error(errno);
 }
 
-bool is_pipe_or_device(std::FILE *stream) {
+bool is_pipe_or_device(std::FILE* stream) {
   struct stat info;
   if (fstat(fileno(stream), &info) != 0) return false;
   return S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode);
@@ -53,14 +53,14 @@ bool is_pipe_or_device(std::FILE *stream) {
 
 // Whole records in a direct file, measured from its length; the stream is
 // left at the start.
-std::int64_t count_records(std::FILE *stream, std::int64_t record_length) {
+std::int64_t count_records(std::FILE* stream, std::int64_t record_length) {
   if (std::fseek(stream, 0, SEEK_END) != 0) fatal_io_error(errno);
   const long length = std::ftell(stream);
   if (length < 0 || std::fseek(stream, 0, SEEK_SET) != 0) fatal_io_error(errno);
   return length / record_length;
 }
 
-unit_connection &add_connection(unit_connection *connection) {
+unit_connection& add_connection(unit_connection* connection) {
   connection->next = unit_table;
   unit_table = connection;
   return *connection;
@@ -70,15 +70,15 @@ void close_units_at_exit() { close_all_units(); }
 
 } // namespace
 
-unit_connection *lookup_unit(int unit) {
-  for (unit_connection *u = unit_table; u; u = u->next)
+unit_connection* lookup_unit(int unit) {
+  for (unit_connection* u = unit_table; u; u = u->next)
     if (u->unit == unit) return u;
   return nullptr;
 }
 
-unit_connection &connect_unit_implicitly(int unit, open_status status) {
+unit_connection& connect_unit_implicitly(int unit, open_status status) {
   std::string path = path_for_unit(unit);
-  std::FILE *stream = open_stream(path, status);
+  std::FILE* stream = open_stream(path, status);
   const bool pipe = is_pipe_or_device(stream);
   return add_connection(new unit_connection{unit, std::move(path), stream, access_kind::sequential, 0, 1, 0,
                                             transfer_direction::none, pipe, nullptr});
@@ -91,10 +91,10 @@ void connect_unit(int unit, open_status status) {
 
 void open_direct_unit(int unit, std::string_view file_name, std::int64_t record_length) {
   set_operation_context({kind_open, unit, file_name});
-  for (const unit_connection *u = unit_table; u; u = u->next)
+  for (const unit_connection* u = unit_table; u; u = u->next)
     if (u->unit != unit && u->file_name == file_name) fatal_io_error(layer_error::already_connected);
   std::string path(file_name);
-  std::FILE *stream = open_stream(path, open_status::create_if_missing);
+  std::FILE* stream = open_stream(path, open_status::create_if_missing);
   const std::int64_t records = count_records(stream, record_length);
   add_connection(new unit_connection{unit, std::move(path), stream, access_kind::direct, record_length, 1, records,
                                      transfer_direction::none, false, nullptr});
@@ -110,8 +110,8 @@ void close_all_units() {
   // succeed: both are checked, so lost records never pass for a normal end.
   // The diagnostic names the unit whose records were lost.
   while (unit_table) {
-    unit_connection *u = unit_table;
-    const operation_context &last = current_operation();
+    unit_connection* u = unit_table;
+    const operation_context& last = current_operation();
     if (std::fflush(u->stream) != 0 || std::fclose(u->stream) != 0) {
       const int error = errno;
       set_operation_context({last.operation_kind, u->unit, std::nullopt});

@@ -15,18 +15,18 @@ enum class open_status { must_exist, create_if_missing };
 struct unit_connection {
   std::int32_t unit;
   std::string file_name; // the path that was opened
-  std::FILE *stream;     // open for update, or for reading where the host refused update
+  std::FILE* stream;     // open for update, or for reading where the host refused update
   access_kind access;
   std::int64_t record_length; // direct: bytes per record; sequential: 0
   std::int64_t next_record;   // number of the next record; 1 at connection
   std::int64_t record_count;  // direct: whole records in the file; sequential: 0
   transfer_direction last_transfer;
   bool is_pipe;          // sequential: the file is a FIFO or a character device
-  unit_connection *next; // the connection made before this one
+  unit_connection* next; // the connection made before this one
 };
 
 // The connection of a unit, or nullptr.
-unit_connection *lookup_unit(int unit);
+unit_connection* lookup_unit(int unit);
 
 // Connects an input by number alone for sequential access, as the operation
 // "OPEN" of that unit. The path is the value of FOR%03d when that variable is
@@ -35,7 +35,7 @@ void connect_unit(int unit, open_status status);
 
 // Connects a unit by number under the operation already in progress (a read
 // or a write that finds its unit unconnected). Never returns on failure.
-unit_connection &connect_unit_implicitly(int unit, open_status status);
+unit_connection& connect_unit_implicitly(int unit, open_status status);
 
 // Opens an output by name for direct access with a fixed record length,
 // creating it when missing and never truncating it.

@@ -4,8 +4,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <grp.h>
 #include <filesystem>
+#include <grp.h>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -52,8 +52,10 @@ void prepare_child(const child_options& options, int out_fd, int err_fd) {
   if (null_fd >= 0) dup2(null_fd, 0), close(null_fd);
   if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0) child_fails("chdir");
   for (const auto& [name, value] : options.environment) {
-    if (value) setenv(name.c_str(), value->c_str(), 1);
-    else unsetenv(name.c_str());
+    if (value)
+      setenv(name.c_str(), value->c_str(), 1);
+    else
+      unsetenv(name.c_str());
   }
   if (options.file_size_limit) {
     std::signal(SIGXFSZ, SIG_IGN);

@@ -27,14 +27,14 @@ private:
 };
 
 struct child_options {
-  std::string working_directory;
+  std::string working_directory{};
   // Variables to set (a value) or to remove (no value), on top of the
   // test's own environment.
-  std::vector<std::pair<std::string, std::optional<std::string>>> environment;
-  bool unprivileged = false;                    // run as uid and gid 65534
-  std::optional<unsigned long> file_size_limit; // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
-  bool close_stderr = false;                    // start with standard error closed
-  std::optional<std::string> stderr_path;       // standard error goes to this file
+  std::vector<std::pair<std::string, std::optional<std::string>>> environment{};
+  bool unprivileged = false;                      // run as uid and gid 65534
+  std::optional<unsigned long> file_size_limit{}; // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
+  bool close_stderr = false;                      // start with standard error closed
+  std::optional<std::string> stderr_path{};       // standard error goes to this file
 };
 
 struct child_outcome {
