@@ -97,7 +97,9 @@ void read_framed_record(int unit, int count, void* destination) {
   // filled from the record's data or the read fails: never left part stale.
   while (state.consumed + want > state.subrecord_length) {
     if (!state.continues) {
-      skip_record_rest(u);
+      // The record is too short. Passing over its rest leaves the stream
+      // where the record ends; whether that succeeds changes no report.
+      (void)skip_record_rest(u);
       fatal_io_error(layer_error::past_end_of_record);
     }
     const std::int64_t part = state.subrecord_length - state.consumed;
@@ -105,7 +107,7 @@ void read_framed_record(int unit, int count, void* destination) {
     state.consumed += part;
     to += part;
     want -= part;
-    skip_record_rest(u);
+    read_count(u); // the subrecord is used up: only its trailing count is left
     begin_subrecord(u);
   }
   read_exactly(u, to, static_cast<std::size_t>(want));
