@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "blender/diagnostics.h"
 
@@ -32,15 +34,37 @@ bool nothing_exists_at(const std::string& path) {
   return errno == ENOENT || errno == ENOTDIR;
 }
 
+// The diagnostic and the stop notice are written to descriptor 2 whatever it
+// leads to. In a process started with standard error closed, the first file
+// opened would get that descriptor and receive them amid its data; so before
+// every open, each of descriptors 0 to 2 that is closed is taken by /dev/null,
+// and no connection ever stands on a standard descriptor.
+void occupy_closed_standard_descriptors() {
+  int fd;
+  while ((fd = open("/dev/null", O_RDWR)) >= 0 && fd <= STDERR_FILENO) {
+  }
+  if (fd > STDERR_FILENO) close(fd);
+}
+
+// A FIFO opened for update counts this process among its writers, so a read
+// at its end would wait for ever instead of meeting the end of file: a FIFO
+// (a named one, or a pipe reached through /dev/fd) is opened for reading only.
+bool is_fifo(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
 // Opens the file for update at its start, falling back to reading only; a
 // missing file is created when the status allows it. Never truncates.
 std::FILE* open_stream(const std::string& path, open_status status) {
+  occupy_closed_standard_descriptors();
   if (nothing_exists_at(path)) {
     if (status == open_status::must_exist) fatal_io_error(layer_error::old_file_missing);
     if (std::FILE* created = std::fopen(path.c_str(), "w+")) return created;
     fatal_io_error(errno);
   }
-  if (std::FILE* update = std::fopen(path.c_str(), "r+")) return update;
+  if (!is_fifo(path))
+    if (std::FILE* update = std::fopen(path.c_str(), "r+")) return update;
   if (std::FILE* read_only = std::fopen(path.c_str(), "r")) return read_only;
   fatal_io_error(errno);
 }

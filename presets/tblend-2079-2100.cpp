@@ -1,12 +1,19 @@
 // tblend-2079-2100: period label "2079_2100_RCP85", 8 steps.
 #include "presets/presets.h"
+#include "presets/statement_lines.h"
 
 namespace {
 
 constexpr tblend::step_row steps[] = {
-    // w65, partner_unit, w_partner, write_line
-    {0.57f, 64, 0.43f, 503}, {0.51f, 64, 0.49f, 614},  {0.45f, 64, 0.55f, 723},  {0.39f, 64, 0.61f, 834},
-    {0.33f, 64, 0.67f, 945}, {0.26f, 64, 0.74f, 1056}, {0.20f, 64, 0.80f, 1167}, {0.13f, 64, 0.87f, 1278},
+  // w65, partner_unit, w_partner, write_line
+    {0.57f, 64, 0.43f,  503},
+    {0.51f, 64, 0.49f,  614},
+    {0.45f, 64, 0.55f,  723},
+    {0.39f, 64, 0.61f,  834},
+    {0.33f, 64, 0.67f,  945},
+    {0.26f, 64, 0.74f, 1056},
+    {0.20f, 64, 0.80f, 1167},
+    {0.13f, 64, 0.87f, 1278},
 };
 
 } // namespace
@@ -16,9 +23,7 @@ extern const tblend::build_preset preset_2079_2100 = {
     .period_label = "2079_2100_RCP85",
     .connect_inputs_at_start = false,
     .step_table = steps,
-    .lines = {.connections = {},
-              .opens = {141, 143, 145, 147, 149},
-              .reads = {{{162, 168, 175, 189, 195}, {249, 256, 263, 277, 283}, {336, 343, 350, 364, 370}}}},
+    .lines = {.connections = {}, .opens = presets::opens_from_141, .reads = presets::reads_from_162},
 };
 
 #ifndef TBLEND_PRESET_ONLY

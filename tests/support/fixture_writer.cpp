@@ -84,7 +84,7 @@ void append(bytes& to, const bytes& more) { to.insert(to.end(), more.begin(), mo
 void write_file(const std::string& path, const bytes& content) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) throw std::runtime_error("cannot create " + path);
-  const bool ok = std::fwrite(content.data(), 1, content.size(), f) == content.size();
+  const bool ok = content.empty() || std::fwrite(content.data(), 1, content.size(), f) == content.size();
   if (std::fclose(f) != 0 || !ok) throw std::runtime_error("cannot write " + path);
 }
 
