@@ -21,8 +21,9 @@ std::array<unsigned char, record_buffer_size> record_buffer;
 // The source of all zero fill.
 constexpr std::array<unsigned char, 512> zero_block{};
 
+// The process has a single thread, so the stream is used without its lock.
 void hand_to_stream(unit_connection& u, const void* bytes, std::size_t size) {
-  if (std::fwrite(bytes, 1, size, u.stream) != size) fatal_io_error(errno);
+  if (fwrite_unlocked(bytes, 1, size, u.stream) != size) fatal_io_error(errno);
 }
 
 void seek_to(unit_connection& u, std::int64_t offset, int whence) {

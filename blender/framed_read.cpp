@@ -23,9 +23,10 @@ struct read_state {
 read_state state{};
 
 // Reads exactly size bytes or ends the run: end of file is error 217, any
-// other shortfall the host's error.
+// other shortfall the host's error. The process has a single thread, so the
+// stream is read without its lock.
 void read_exactly(unit_connection& u, void* to, std::size_t size) {
-  if (std::fread(to, 1, size, u.stream) == size) return;
+  if (fread_unlocked(to, 1, size, u.stream) == size) return;
   fatal_io_error(std::ferror(u.stream) ? errno : layer_error::past_end_of_file);
 }
 

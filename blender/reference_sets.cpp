@@ -19,7 +19,7 @@ void read_matrices(int unit, statement_location at) {
   for (auto& matrix : co2data_in) {
     record_statement(at);
     read_framed_record(unit, nmat, rbuf.data());
-    file_to_held(rbuf, matrix);
+    file_to_held(rbuf, matrix.data());
   }
 }
 

@@ -68,30 +68,30 @@ extern record_store<group_records, nlev> co21d3_in;
 extern record_store<group_records, nlev> co21d7_in;
 extern std::array<float, nmat> rbuf;
 
-// Output buffers: the blended set of the current step in file record order,
-// matrices in held order; wbuf holds one DATA record in file order. The
-// blend step overwrites them at every step.
-extern record_store<sgtmp_records, nlev> sgtmp_out;
-extern record_store<group_records, nlay> co21d_out;
-extern record_store<group_records, nmat> co2data_out;
-extern record_store<group_records, nlev> co21d3_out;
-extern record_store<group_records, nlev> co21d7_out;
+// One DATA record in file order, converted from the blended set just before
+// it is written. The other records of a step are written straight from the
+// blended blocks, so they need no output buffer of their own.
 extern std::array<float, nmat> wbuf;
 
 // The blocks of a reference set by its unit (66, 65 or 64), and the blended set.
 resident_set blocks_of_unit(int unit);
 resident_set blended_blocks();
 
+// Record k of each group within a set's blocks: a vector in file order, a
+// matrix in held order. Record k of a six-record group is member
+// member_order(k).
+inline float* sgtmp_record(const resident_set& set, int k) { return &set.main[sgtmp_element(k, 1)]; }
+inline float* co21d_record(const resident_set& set, int k) { return &set.main[co21d_element(k, 1)]; }
+inline float* co2data_matrix(const resident_set& set, int k) { return &set.main[co2data_element(k, 1, 1)]; }
+inline float* co21d3_record(const resident_set& set, int k) { return &set.co21d3[side_element(k, 1)]; }
+inline float* co21d7_record(const resident_set& set, int k) { return &set.co21d7[side_element(k, 1)]; }
+
 // Matrix conversions between file order and held order. Both copy the four
-// bytes of every value unchanged.
-void file_to_held(const std::array<float, nmat>& file_order, std::array<float, nmat>& held);
-void held_to_file(const std::array<float, nmat>& held, std::array<float, nmat>& file_order);
+// bytes of every value unchanged; source and target must not overlap.
+void file_to_held(const std::array<float, nmat>& file_order, float* held);
+void held_to_file(const float* held, std::array<float, nmat>& file_order);
 
 // Places the set standing in the staging buffers into its three blocks.
-void place_staged_set(resident_set target);
-
-// Fills the output buffers from a set's blocks (record k of each six-record
-// group from member member_order(k)), matrices kept in held order.
-void take_out_set(const resident_set& source);
+void place_staged_set(const resident_set& target);
 
 } // namespace tblend

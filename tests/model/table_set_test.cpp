@@ -46,10 +46,16 @@ void stage_set(const std::vector<fixture::record>& set) {
   for (int k = 0; k < 6; ++k) {
     stage(co21d_in[k], set[2 + k]);
     stage(rbuf, set[8 + k]);
-    file_to_held(rbuf, co2data_in[k]);
+    file_to_held(rbuf, co2data_in[k].data());
     stage(co21d3_in[k], set[14 + k]);
     stage(co21d7_in[k], set[20 + k]);
   }
+}
+
+fixture::record values_at(const float* from, int count) {
+  fixture::record values(static_cast<std::size_t>(count));
+  std::memcpy(values.data(), from, 4 * values.size());
+  return values;
 }
 
 template <std::size_t Values> fixture::record unstage(const std::array<float, Values>& from) {
@@ -58,18 +64,18 @@ template <std::size_t Values> fixture::record unstage(const std::array<float, Va
   return values;
 }
 
-// Takes a set out of its blocks the way the step output does.
+// Takes a set out of its blocks the way the step output does: record k of a
+// group from member member_order(k), each matrix through wbuf.
 std::vector<fixture::record> take_out(const resident_set& blocks) {
-  take_out_set(blocks);
   std::vector<fixture::record> records;
-  for (int k = 0; k < 2; ++k) records.push_back(unstage(sgtmp_out[k]));
-  for (int k = 0; k < 6; ++k) records.push_back(unstage(co21d_out[k]));
-  for (int k = 0; k < 6; ++k) {
-    held_to_file(co2data_out[k], wbuf);
+  for (int k = 1; k <= 2; ++k) records.push_back(values_at(sgtmp_record(blocks, k), nlev));
+  for (int k = 1; k <= 6; ++k) records.push_back(values_at(co21d_record(blocks, k), nlay));
+  for (int k = 1; k <= 6; ++k) {
+    held_to_file(co2data_matrix(blocks, k), wbuf);
     records.push_back(unstage(wbuf));
   }
-  for (int k = 0; k < 6; ++k) records.push_back(unstage(co21d3_out[k]));
-  for (int k = 0; k < 6; ++k) records.push_back(unstage(co21d7_out[k]));
+  for (int k = 1; k <= 6; ++k) records.push_back(values_at(co21d3_record(blocks, k), nlev));
+  for (int k = 1; k <= 6; ++k) records.push_back(values_at(co21d7_record(blocks, k), nlev));
   return records;
 }
 
@@ -96,12 +102,18 @@ TEST(TableSet, HeldPositionsOfFileValues) {
     int element;
     int file_record, value;
   } cases[] = {
-      {"co2data 1 (a=1, b=2)", co2bd365.data(), 3081, 9, 2},   {"co2data 2 (a=2, b=1)", co2bd365.data(), 1, 10, 40},
-      {"co2data 6 (a=b=39)", co2bd365.data(), 9125, 14, 1521}, {"co2data 3 first", co2bd365.data(), 6084, 11, 1},
-      {"co21d 1 last", co2bd365.data(), 9239, 3, 38},          {"co21d 2 first", co2bd365.data(), 9126, 4, 1},
-      {"co21d 6 last", co2bd365.data(), 9353, 8, 38},          {"sgtmp 1 first", co2bd365.data(), 9354, 1, 1},
-      {"sgtmp 2 last", co2bd365.data(), 9431, 2, 39},          {"co21d7 6 first", co2bd465.data(), 195, 26, 1},
-      {"co21d3 1 last", co2bd265.data(), 116, 15, 39},         {"co21d3 2 first", co2bd265.data(), 0, 16, 1},
+      {"co2data 1 (a=1, b=2)", co2bd365.data(), 3081,  9,    2},
+      {"co2data 2 (a=2, b=1)", co2bd365.data(),    1, 10,   40},
+      {  "co2data 6 (a=b=39)", co2bd365.data(), 9125, 14, 1521},
+      {     "co2data 3 first", co2bd365.data(), 6084, 11,    1},
+      {        "co21d 1 last", co2bd365.data(), 9239,  3,   38},
+      {       "co21d 2 first", co2bd365.data(), 9126,  4,    1},
+      {        "co21d 6 last", co2bd365.data(), 9353,  8,   38},
+      {       "sgtmp 1 first", co2bd365.data(), 9354,  1,    1},
+      {        "sgtmp 2 last", co2bd365.data(), 9431,  2,   39},
+      {      "co21d7 6 first", co2bd465.data(),  195, 26,    1},
+      {       "co21d3 1 last", co2bd265.data(),  116, 15,   39},
+      {      "co21d3 2 first", co2bd265.data(),    0, 16,    1},
   };
   for (const auto& c : cases) EXPECT_EQ(bits_at(c.block, c.element), number_of(c.file_record, c.value)) << c.what;
   // The formulas agree with the table.
@@ -132,14 +144,23 @@ TEST(TableSet, PlacementAndTakingOutRoundTrip) {
   for (std::size_t r = 0; r < set.size(); ++r) EXPECT_EQ(back[r], set[r]) << "file record " << r + 1;
 }
 
-TEST(TableSet, MatrixConversionsAreInverse) {
-  std::array<float, nmat> file{}, held{}, again{};
-  for (int m = 0; m < nmat; ++m) std::memcpy(&file[m], &m, 4);
-  file_to_held(file, held);
-  EXPECT_EQ(bits_at(held.data(), held_matrix_position(1, 2)), 1u);  // file value 2
-  EXPECT_EQ(bits_at(held.data(), held_matrix_position(2, 1)), 39u); // file value 40
-  held_to_file(held, again);
-  EXPECT_EQ(std::memcmp(file.data(), again.data(), sizeof file), 0);
+TEST(TableSet, MatrixConversionsFollowTheHeldOrder) {
+  // Each direction is checked against the rule on its own, so that one error
+  // made in both cannot cancel out in a round trip.
+  std::array<float, nmat> numbered{}, held{}, file{};
+  for (std::uint32_t m = 0; m < nmat; ++m) std::memcpy(&numbered[m], &m, 4);
+  file_to_held(numbered, held.data());
+  held_to_file(numbered.data(), file);
+  for (int a = 1; a <= nlev; ++a) {
+    for (int b = 1; b <= nlev; ++b) {
+      const int file_position = nlev * (a - 1) + (b - 1);
+      const int held_position = held_matrix_position(a, b);
+      ASSERT_EQ(bits_at(held.data(), held_position), static_cast<std::uint32_t>(file_position)) << a << "," << b;
+      ASSERT_EQ(bits_at(file.data(), file_position), static_cast<std::uint32_t>(held_position)) << a << "," << b;
+    }
+  }
+  EXPECT_EQ(bits_at(held.data(), 39), 1u); // file value 2 (a = 1, b = 2)
+  EXPECT_EQ(bits_at(held.data(), 1), 39u); // file value 40 (a = 2, b = 1)
 }
 
 // Values that a float load, store or conversion could change.
@@ -166,9 +187,16 @@ TEST(TableSet, SpecialValuesReadIntoTheBlocksKeepTheirBytes) {
         const struct {
           const float* block;
           int element, file_record, value;
-        } probes[] = {{co2bd365.data(), 3081, 9, 2},  {co2bd365.data(), 1, 10, 40},  {co2bd365.data(), 9125, 14, 1521},
-                      {co2bd365.data(), 9239, 3, 38}, {co2bd365.data(), 9354, 1, 1}, {co2bd365.data(), 9431, 2, 39},
-                      {co2bd465.data(), 195, 26, 1},  {co2bd265.data(), 116, 15, 39}};
+        } probes[] = {
+            {co2bd365.data(), 3081,  9,    2},
+            {co2bd365.data(),    1, 10,   40},
+            {co2bd365.data(), 9125, 14, 1521},
+            {co2bd365.data(), 9239,  3,   38},
+            {co2bd365.data(), 9354,  1,    1},
+            {co2bd365.data(), 9431,  2,   39},
+            {co2bd465.data(),  195, 26,    1},
+            {co2bd265.data(),  116, 15,   39}
+        };
         for (const auto& p : probes)
           if (bits_at(p.block, p.element) != value_of(p.file_record, p.value)) _exit(1);
         _exit(0);
