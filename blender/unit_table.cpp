@@ -26,12 +26,14 @@ std::string path_for_unit(int unit) {
   return name;
 }
 
-// Only a missing entry counts as nothing there; any other refusal is left for
-// the open to report with its own host error.
-bool nothing_exists_at(const std::string& path) {
+enum class path_kind { missing, fifo, other };
+
+// What stands at a path. Only a missing entry counts as nothing there; any
+// other refusal is left for the open to report with its own host error.
+path_kind kind_of_path(const std::string& path) {
   struct stat info;
-  if (stat(path.c_str(), &info) == 0) return false;
-  return errno == ENOENT || errno == ENOTDIR;
+  if (stat(path.c_str(), &info) == 0) return S_ISFIFO(info.st_mode) ? path_kind::fifo : path_kind::other;
+  return errno == ENOENT || errno == ENOTDIR ? path_kind::missing : path_kind::other;
 }
 
 // The diagnostic and the stop notice are written to descriptor 2 whatever it
@@ -46,24 +48,21 @@ void occupy_closed_standard_descriptors() {
   if (fd > STDERR_FILENO) close(fd);
 }
 
+// Opens the file for update at its start, falling back to reading only; a
+// missing file is created when the status allows it. Never truncates.
+//
 // A FIFO opened for update counts this process among its writers, so a read
 // at its end would wait for ever instead of meeting the end of file: a FIFO
 // (a named one, or a pipe reached through /dev/fd) is opened for reading only.
-bool is_fifo(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
-}
-
-// Opens the file for update at its start, falling back to reading only; a
-// missing file is created when the status allows it. Never truncates.
 std::FILE* open_stream(const std::string& path, open_status status) {
   occupy_closed_standard_descriptors();
-  if (nothing_exists_at(path)) {
+  const path_kind kind = kind_of_path(path);
+  if (kind == path_kind::missing) {
     if (status == open_status::must_exist) fatal_io_error(layer_error::old_file_missing);
     if (std::FILE* created = std::fopen(path.c_str(), "w+")) return created;
     fatal_io_error(errno);
   }
-  if (!is_fifo(path))
+  if (kind != path_kind::fifo)
     if (std::FILE* update = std::fopen(path.c_str(), "r+")) return update;
   if (std::FILE* read_only = std::fopen(path.c_str(), "r")) return read_only;
   fatal_io_error(errno);
