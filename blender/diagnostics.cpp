@@ -21,12 +21,12 @@ struct layer_error_entry {
 };
 
 constexpr layer_error_entry layer_errors[] = {
-    {  layer_error::conflicting_specifiers,                        "conflicting specifiers"},
-    {       layer_error::already_connected,     "file is already connected to another unit"},
-    {        layer_error::old_file_missing, "'OLD' specified for file which does not exist"},
-    {        layer_error::past_end_of_file,              "attempt to read past end of file"},
-    {      layer_error::past_end_of_record,      "attempt to read/write past end of record"},
-    {layer_error::illegal_direct_operation,       "illegal operation on direct access file"},
+    {layer_error::conflicting_specifiers, "conflicting specifiers"},
+    {layer_error::already_connected, "file is already connected to another unit"},
+    {layer_error::old_file_missing, "'OLD' specified for file which does not exist"},
+    {layer_error::past_end_of_file, "attempt to read past end of file"},
+    {layer_error::past_end_of_record, "attempt to read/write past end of record"},
+    {layer_error::illegal_direct_operation, "illegal operation on direct access file"},
 };
 
 constexpr int first_layer_error = 200;

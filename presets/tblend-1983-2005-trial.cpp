@@ -4,8 +4,9 @@
 
 namespace {
 
+// clang-format off
 constexpr tblend::step_row steps[] = {
-  // w65, partner_unit, w_partner, write_line
+    // w65, partner_unit, w_partner, write_line
     {0.05f, 66, 0.95f,  499},
     {0.10f, 66, 0.90f,  611},
     {0.10f, 66, 0.90f,  723},
@@ -15,6 +16,7 @@ constexpr tblend::step_row steps[] = {
     {0.15f, 66, 0.85f, 1167},
     {0.15f, 66, 0.85f, 1278},
 };
+// clang-format on
 
 } // namespace
 

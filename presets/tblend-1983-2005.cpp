@@ -4,8 +4,9 @@
 
 namespace {
 
+// clang-format off
 constexpr tblend::step_row steps[] = {
-  // w65, partner_unit, w_partner, write_line
+    // w65, partner_unit, w_partner, write_line
     {0.02f, 66, 0.98f,  496},
     {0.04f, 66, 0.96f,  606},
     {0.06f, 66, 0.94f,  716},
@@ -15,6 +16,7 @@ constexpr tblend::step_row steps[] = {
     {0.12f, 66, 0.88f, 1152},
     {0.14f, 66, 0.86f, 1261},
 };
+// clang-format on
 
 } // namespace
 

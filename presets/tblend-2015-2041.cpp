@@ -4,8 +4,9 @@
 
 namespace {
 
+// clang-format off
 constexpr tblend::step_row steps[] = {
-  // w65, partner_unit, w_partner, write_line
+    // w65, partner_unit, w_partner, write_line
     {0.24f, 66, 0.76f,  496},
     {0.27f, 66, 0.73f,  600},
     {0.31f, 66, 0.69f,  704},
@@ -17,6 +18,7 @@ constexpr tblend::step_row steps[] = {
     {0.63f, 66, 0.37f, 1340},
     {0.68f, 66, 0.32f, 1447},
 };
+// clang-format on
 
 } // namespace
 

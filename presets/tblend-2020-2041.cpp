@@ -4,8 +4,9 @@
 
 namespace {
 
+// clang-format off
 constexpr tblend::step_row steps[] = {
-  // w65, partner_unit, w_partner, write_line
+    // w65, partner_unit, w_partner, write_line
     {0.31f, 66, 0.69f,  496},
     {0.36f, 66, 0.64f,  602},
     {0.40f, 66, 0.60f,  707},
@@ -17,6 +18,7 @@ constexpr tblend::step_row steps[] = {
     {0.63f, 66, 0.37f, 1349},
     {0.68f, 66, 0.32f, 1456},
 };
+// clang-format on
 
 } // namespace
 

@@ -4,8 +4,9 @@
 
 namespace {
 
+// clang-format off
 constexpr tblend::step_row steps[] = {
-  // w65, partner_unit, w_partner, write_line
+    // w65, partner_unit, w_partner, write_line
     {0.45f, 66, 0.55f,  504},
     {0.51f, 66, 0.49f,  615},
     {0.57f, 66, 0.43f,  726},
@@ -18,6 +19,7 @@ constexpr tblend::step_row steps[] = {
     {0.95f, 64, 0.05f, 1503},
     {0.90f, 64, 0.10f, 1614},
 };
+// clang-format on
 
 } // namespace
 

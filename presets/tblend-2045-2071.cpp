@@ -4,8 +4,9 @@
 
 namespace {
 
+// clang-format off
 constexpr tblend::step_row steps[] = {
-  // w65, partner_unit, w_partner, write_line
+    // w65, partner_unit, w_partner, write_line
     {0.77f, 66, 0.23f,  499},
     {0.85f, 66, 0.15f,  611},
     {0.93f, 66, 0.07f,  722},
@@ -17,6 +18,7 @@ constexpr tblend::step_row steps[] = {
     {0.75f, 64, 0.25f, 1388},
     {0.70f, 64, 0.30f, 1499},
 };
+// clang-format on
 
 } // namespace
 

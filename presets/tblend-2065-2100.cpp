@@ -4,8 +4,9 @@
 
 namespace {
 
+// clang-format off
 constexpr tblend::step_row steps[] = {
-  // w65, partner_unit, w_partner, write_line
+    // w65, partner_unit, w_partner, write_line
     {0.82f, 64, 0.18f,  502},
     {0.77f, 64, 0.23f,  613},
     {0.72f, 64, 0.28f,  724},
@@ -20,6 +21,7 @@ constexpr tblend::step_row steps[] = {
     {0.18f, 64, 0.82f, 1723},
     {0.13f, 64, 0.87f, 1834},
 };
+// clang-format on
 
 } // namespace
 

@@ -4,8 +4,9 @@
 
 namespace {
 
+// clang-format off
 constexpr tblend::step_row steps[] = {
-  // w65, partner_unit, w_partner, write_line
+    // w65, partner_unit, w_partner, write_line
     {0.57f, 64, 0.43f,  503},
     {0.51f, 64, 0.49f,  614},
     {0.45f, 64, 0.55f,  723},
@@ -15,6 +16,7 @@ constexpr tblend::step_row steps[] = {
     {0.20f, 64, 0.80f, 1167},
     {0.13f, 64, 0.87f, 1278},
 };
+// clang-format on
 
 } // namespace
 

@@ -151,13 +151,13 @@ TEST_F(layer_costs_test, a_read_takes_its_list_in_one_piece_and_seeks_over_the_r
     int count;
     std::string calls;
   } cases[] = {
-      {                "a record of exactly its list",                                  framed(a39),   39,"read 4; read 156 to list+0; read 4"                                                                                                          },
-      {                             "a matrix record",                                framed(m1521), 1521, "read 4; read 6084 to list+0; read 4"},
-      {                        "one value of surplus",                                  framed(a40),   39, "read 4; read 156 to list+0; seek +8"},
-      {"three subrecords, the first filling the list",            split({a40, zeros(8), zeros(12)}),   39,
-       "read 4; read 156 to list+0; seek +8; read 4; seek +12; read 4; seek +16"                                                                },
-      {           "a value straddling two subrecords", split({front(a39, 78), slice(a39, 78, 156)}),   39,
-       "read 4; read 78 to list+0; read 4; read 4; read 78 to list+78; read 4"                                                                  },
+      {"a record of exactly its list", framed(a39), 39, "read 4; read 156 to list+0; read 4"},
+      {"a matrix record", framed(m1521), 1521, "read 4; read 6084 to list+0; read 4"},
+      {"one value of surplus", framed(a40), 39, "read 4; read 156 to list+0; seek +8"},
+      {"three subrecords, the first filling the list", split({a40, zeros(8), zeros(12)}), 39,
+       "read 4; read 156 to list+0; seek +8; read 4; seek +12; read 4; seek +16"},
+      {"a value straddling two subrecords", split({front(a39, 78), slice(a39, 78, 156)}), 39,
+       "read 4; read 78 to list+0; read 4; read 4; read 78 to list+78; read 4"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -179,16 +179,16 @@ TEST_F(layer_costs_test, a_write_hands_its_record_on_whole_and_moves_only_out_of
     const bytes& values;
     std::string calls;
   } cases[] = {
-      {             "the next record",    0,  156, 1, 2,   v39,"write 156 copy"                                                               },
-      {              "a short record",    0,  156, 0, 1,   v38,                                 "write 152 copy; write 4 zeros"},
-      {     "a record without values",    0,  156, 0, 1,  none,                                               "write 156 zeros"},
-      {               "a long record",    0, 6084, 1, 2, v1521,                                             "write 6084 values"},
-      {"a long record without values",    0, 6084, 0, 1,  none,
+      {"the next record", 0, 156, 1, 2, v39, "write 156 copy"},
+      {"a short record", 0, 156, 0, 1, v38, "write 152 copy; write 4 zeros"},
+      {"a record without values", 0, 156, 0, 1, none, "write 156 zeros"},
+      {"a long record", 0, 6084, 1, 2, v1521, "write 6084 values"},
+      {"a long record without values", 0, 6084, 0, 1, none,
        "write 512 zeros; write 512 zeros; write 512 zeros; write 512 zeros; write 512 zeros; write 512 zeros; "
-       "write 512 zeros; write 512 zeros; write 512 zeros; write 512 zeros; write 512 zeros; write 452 zeros"                  },
-      {   "record 5 of an empty file",    0,  156, 0, 5,   v39, "seek to end; tell; seek to 623; write 1 zeros; write 156 copy"},
-      {  "record 3 after a file of 2",  312,  156, 0, 3,   v39,                                   "seek to 312; write 156 copy"},
-      {              "record 2 of 10", 1560,  156, 0, 2,   v39,                                   "seek to 156; write 156 copy"},
+       "write 512 zeros; write 512 zeros; write 512 zeros; write 512 zeros; write 512 zeros; write 452 zeros"},
+      {"record 5 of an empty file", 0, 156, 0, 5, v39, "seek to end; tell; seek to 623; write 1 zeros; write 156 copy"},
+      {"record 3 after a file of 2", 312, 156, 0, 3, v39, "seek to 312; write 156 copy"},
+      {"record 2 of 10", 1560, 156, 0, 2, v39, "seek to 156; write 156 copy"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

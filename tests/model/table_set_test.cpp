@@ -102,18 +102,12 @@ TEST(TableSet, HeldPositionsOfFileValues) {
     int element;
     int file_record, value;
   } cases[] = {
-      {"co2data 1 (a=1, b=2)", co2bd365.data(), 3081,  9,    2},
-      {"co2data 2 (a=2, b=1)", co2bd365.data(),    1, 10,   40},
-      {  "co2data 6 (a=b=39)", co2bd365.data(), 9125, 14, 1521},
-      {     "co2data 3 first", co2bd365.data(), 6084, 11,    1},
-      {        "co21d 1 last", co2bd365.data(), 9239,  3,   38},
-      {       "co21d 2 first", co2bd365.data(), 9126,  4,    1},
-      {        "co21d 6 last", co2bd365.data(), 9353,  8,   38},
-      {       "sgtmp 1 first", co2bd365.data(), 9354,  1,    1},
-      {        "sgtmp 2 last", co2bd365.data(), 9431,  2,   39},
-      {      "co21d7 6 first", co2bd465.data(),  195, 26,    1},
-      {       "co21d3 1 last", co2bd265.data(),  116, 15,   39},
-      {      "co21d3 2 first", co2bd265.data(),    0, 16,    1},
+      {"co2data 1 (a=1, b=2)", co2bd365.data(), 3081, 9, 2},   {"co2data 2 (a=2, b=1)", co2bd365.data(), 1, 10, 40},
+      {"co2data 6 (a=b=39)", co2bd365.data(), 9125, 14, 1521}, {"co2data 3 first", co2bd365.data(), 6084, 11, 1},
+      {"co21d 1 last", co2bd365.data(), 9239, 3, 38},          {"co21d 2 first", co2bd365.data(), 9126, 4, 1},
+      {"co21d 6 last", co2bd365.data(), 9353, 8, 38},          {"sgtmp 1 first", co2bd365.data(), 9354, 1, 1},
+      {"sgtmp 2 last", co2bd365.data(), 9431, 2, 39},          {"co21d7 6 first", co2bd465.data(), 195, 26, 1},
+      {"co21d3 1 last", co2bd265.data(), 116, 15, 39},         {"co21d3 2 first", co2bd265.data(), 0, 16, 1},
   };
   for (const auto& c : cases) EXPECT_EQ(bits_at(c.block, c.element), number_of(c.file_record, c.value)) << c.what;
   // The formulas agree with the table.
@@ -187,16 +181,9 @@ TEST(TableSet, SpecialValuesReadIntoTheBlocksKeepTheirBytes) {
         const struct {
           const float* block;
           int element, file_record, value;
-        } probes[] = {
-            {co2bd365.data(), 3081,  9,    2},
-            {co2bd365.data(),    1, 10,   40},
-            {co2bd365.data(), 9125, 14, 1521},
-            {co2bd365.data(), 9239,  3,   38},
-            {co2bd365.data(), 9354,  1,    1},
-            {co2bd365.data(), 9431,  2,   39},
-            {co2bd465.data(),  195, 26,    1},
-            {co2bd265.data(),  116, 15,   39}
-        };
+        } probes[] = {{co2bd365.data(), 3081, 9, 2},  {co2bd365.data(), 1, 10, 40},  {co2bd365.data(), 9125, 14, 1521},
+                      {co2bd365.data(), 9239, 3, 38}, {co2bd365.data(), 9354, 1, 1}, {co2bd365.data(), 9431, 2, 39},
+                      {co2bd465.data(), 195, 26, 1},  {co2bd265.data(), 116, 15, 39}};
         for (const auto& p : probes)
           if (bits_at(p.block, p.element) != value_of(p.file_record, p.value)) _exit(1);
         _exit(0);
