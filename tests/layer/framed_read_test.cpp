@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "blender/framed_read.h"
@@ -229,6 +230,30 @@ TEST_F(framed_read_test, a_fifo_fails_as_a_pipe_does_at_its_first_record) {
     close(fd);
     EXPECT_EQ("", fatal_mismatch(outcome, c.expected + connected_file("fort.66", sequential_word, 1) + location()));
   }
+}
+
+TEST_F(framed_read_test, a_fifo_whose_writer_has_gone_ends_at_its_end_of_file) {
+  // The reader must not count among the FIFO's writers: else a pipe that
+  // ends early would be waited on for ever instead of meeting its end.
+  ASSERT_EQ(mkfifo(file("fort.66").c_str(), 0600), 0);
+  const bytes content = joined({framed(b39), front(framed(a39), 100)});
+  const pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    const int fd = open(file("fort.66").c_str(), O_WRONLY); // waits for the reader
+    const bool written = fd >= 0 && write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+    _exit(written ? 0 : 1);
+  }
+  const auto outcome = in_child([] {
+    alarm(10); // a reader that waits for ever fails by the signal instead
+    bytes list(156);
+    tblend::read_framed_record(66, 39, list.data());
+    tblend::read_framed_record(66, 39, list.data());
+  });
+  int status = 0;
+  waitpid(writer, &status, 0);
+  EXPECT_EQ("", fatal_mismatch(outcome, layer_head(217, end_of_file, "unformatted read", 66) +
+                                            connected_file("fort.66", sequential_word, 1) + location()));
 }
 
 TEST_F(framed_read_test, a_read_refused_by_the_host_is_reported_with_its_error) {
