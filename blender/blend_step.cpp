@@ -32,6 +32,24 @@ void blend_four(const float* a, const float* b, float* r, four_floats w65, four_
   store_four(r, from_65 + from_partner);
 }
 
+void blend_values(const float* __restrict a, const float* __restrict b, float* __restrict r, int count, float w65,
+                  float w_partner) {
+  // Eight vectors of four a turn, then one vector a turn, then the last values
+  // one by one; every lane computes exactly what the scalar loop computes.
+  const four_floats weight_65 = {w65, w65, w65, w65};
+  const four_floats weight_partner = {w_partner, w_partner, w_partner, w_partner};
+  int i = 0;
+  for (; i + 32 <= count; i += 32)
+#pragma GCC unroll 8
+    for (int v = 0; v < 32; v += 4) blend_four(a + i + v, b + i + v, r + i + v, weight_65, weight_partner);
+  for (; i + 4 <= count; i += 4) blend_four(a + i, b + i, r + i, weight_65, weight_partner);
+  for (; i < count; ++i) {
+    const float from_65 = w65 * a[i];
+    const float from_partner = w_partner * b[i];
+    r[i] = from_65 + from_partner;
+  }
+}
+
 void blend_sets(const resident_set& a, const resident_set& b, const resident_set& r, const step_row& row) {
   blend_values(a.main.data(), b.main.data(), r.main.data(), main_block_values, row.w65, row.w_partner);
   blend_values(a.co21d3.data(), b.co21d3.data(), r.co21d3.data(), side_block_values, row.w65, row.w_partner);
@@ -64,24 +82,6 @@ statement_location location_of(const output_file& out, const step_row& row, std:
 }
 
 } // namespace
-
-void blend_values(const float* __restrict a, const float* __restrict b, float* __restrict r, int count, float w65,
-                  float w_partner) {
-  // Eight vectors of four a turn, then one vector a turn, then the last values
-  // one by one; every lane computes exactly what the scalar loop computes.
-  const four_floats weight_65 = {w65, w65, w65, w65};
-  const four_floats weight_partner = {w_partner, w_partner, w_partner, w_partner};
-  int i = 0;
-  for (; i + 32 <= count; i += 32)
-#pragma GCC unroll 8
-    for (int v = 0; v < 32; v += 4) blend_four(a + i + v, b + i + v, r + i + v, weight_65, weight_partner);
-  for (; i + 4 <= count; i += 4) blend_four(a + i, b + i, r + i, weight_65, weight_partner);
-  for (; i < count; ++i) {
-    const float from_65 = w65 * a[i];
-    const float from_partner = w_partner * b[i];
-    r[i] = from_65 + from_partner;
-  }
-}
 
 void blend_step(const step_row& row, int n, std::string_view source_name) {
   const resident_set blended = blended_blocks();

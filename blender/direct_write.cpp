@@ -80,13 +80,11 @@ void write_direct_record(int unit, int record, const void* values, int count) {
   const std::int64_t size = std::int64_t{4} * count;
   if (size > u.record_length) fatal_io_error(layer_error::past_end_of_record);
   const auto bytes = static_cast<std::size_t>(size);
-  if (bytes == 0) {
-    // Nothing to gather: the record is all zero fill.
-  } else if (bytes <= record_buffer_size) {
+  if (bytes > record_buffer_size) {
+    hand_to_stream(u, values, bytes);
+  } else if (bytes > 0) {
     std::memcpy(record_buffer.data(), values, bytes);
     hand_to_stream(u, record_buffer.data(), bytes);
-  } else {
-    hand_to_stream(u, values, bytes);
   }
   write_zero_fill(u, u.record_length - size);
 }
