@@ -1,7 +1,6 @@
 #include "faults/fault_scene.h"
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,22 +88,6 @@ std::set<std::string> fault_scene::run_files() const {
 void create_empty_file(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f || std::fclose(f) != 0) throw std::runtime_error("cannot create " + path);
-}
-
-std::string host_error_head(int error, std::string_view kind, int unit) {
-  return "TBLREC/stdio: " + std::string(std::strerror(error)) + "\n" + "TBLREC-F-/" + std::string(kind) +
-         "/unit=" + std::to_string(unit) + "/error code returned by host stdio - " + std::to_string(error) + ".\n";
-}
-
-std::string connected_file_line(const std::string& file_name, std::string_view access, long record) {
-  return " File name = " + file_name + "    unformatted, " + std::string(access) +
-         " record = " + std::to_string(record) + "\n";
-}
-
-std::string given_name_line(const std::string& file_name) { return " File name = " + file_name + "\n"; }
-
-std::string location_line(const deliverable& d, int line) {
-  return " In source file " + d.name + ", at line number " + std::to_string(line) + "\n";
 }
 
 testing::AssertionResult ended_with(const fixture::child_outcome& outcome, int status, const std::string& err) {

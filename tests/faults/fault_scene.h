@@ -11,6 +11,7 @@
 
 #include "faults/run_model.h"
 #include "support/child_process.h"
+#include "support/expected_diagnostic.h"
 #include "support/expected_output.h"
 
 namespace faults {
@@ -60,19 +61,20 @@ private:
 // UBSan, which rejects a null buffer even of length zero).
 void create_empty_file(const std::string& path);
 
-// The expected lines of a fatal diagnostic.
-std::string host_error_head(int error, std::string_view kind, int unit);
-std::string connected_file_line(const std::string& file_name, std::string_view access, long record);
-std::string given_name_line(const std::string& file_name);
-std::string location_line(const deliverable& d, int line);
+// The expected lines of a fatal diagnostic; the location line names the
+// deliverable as its source.
+using expected::connected_file_line;
+using expected::direct_access;
+using expected::given_name_line;
+using expected::host_error_lines;
+inline std::string location_line(const deliverable& d, int line) { return expected::location_line(d.name, line); }
 
 // What a complete run over the synthetic sets writes before it stops.
 inline const std::string stop_lines = "Warning: ieee_inexact is signaling\nTBLRUN STOP\n";
 
-inline constexpr std::string_view read_kind = "unformatted read";
-inline constexpr std::string_view write_kind = "unformatted write";
-inline constexpr std::string_view open_kind = "OPEN";
-inline constexpr std::string_view direct_access = "direct access  ";
+using expected::open_kind;
+using expected::read_kind;
+using expected::write_kind;
 
 // The child exited with the status, printed nothing on standard output and
 // exactly err on standard error.

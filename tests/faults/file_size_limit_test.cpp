@@ -54,7 +54,7 @@ TEST(file_size_limit, stops_data_part_way_with_every_byte_that_reached_a_file_ri
     options.file_size_limit = c.limit;
     const fixture::child_outcome outcome = scene.run(options);
     EXPECT_TRUE(ended_with(outcome, 127,
-                           host_error_head(EFBIG, write_kind, 73) +
+                           host_error_lines(EFBIG, write_kind, 73) +
                                connected_file_line(scene.output_name(73), direct_access, end.failed_write->record) +
                                location_line(d, end.failed_write->line)));
     EXPECT_TRUE(scene.output_holds(73, c.limit));

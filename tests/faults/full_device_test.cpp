@@ -67,14 +67,14 @@ TEST(full_device, under_each_output_fails_naming_unit_record_and_line) {
       if (end.failed_write) {
         const run_write& w = *end.failed_write;
         EXPECT_TRUE(ended_with(outcome, 127,
-                               host_error_head(ENOSPC, write_kind, out.unit) +
+                               host_error_lines(ENOSPC, write_kind, out.unit) +
                                    connected_file_line(name, direct_access, w.record) + location_line(d, w.line)));
         EXPECT_TRUE(scene.outputs_hold(end.passed, out.unit));
       } else {
         const long last_record = static_cast<long>(d.steps.size()) * out.records_per_step;
         const int last_line = d.steps.back().write_line + output_of_unit(75).line_offset;
         EXPECT_TRUE(ended_with(outcome, 127,
-                               stop_lines + host_error_head(ENOSPC, write_kind, out.unit) +
+                               stop_lines + host_error_lines(ENOSPC, write_kind, out.unit) +
                                    connected_file_line(name, direct_access, last_record) +
                                    location_line(d, last_line)));
         EXPECT_TRUE(scene.outputs_hold(complete_output_sizes(d), out.unit));

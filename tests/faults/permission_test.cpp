@@ -34,7 +34,7 @@ TEST(permissions, output_that_cannot_be_created_fails_at_its_open) {
       scene.set_directory_mode(0555);
       const fixture::child_outcome outcome = scene.run(unprivileged());
       EXPECT_TRUE(ended_with(outcome, 127,
-                             host_error_head(EACCES, open_kind, refused.unit) +
+                             host_error_lines(EACCES, open_kind, refused.unit) +
                                  given_name_line(scene.output_name(refused.unit)) +
                                  location_line(d, d.open_lines[static_cast<std::size_t>(refused.unit - 71)])));
       for (int unit = 71; unit < refused.unit; ++unit) EXPECT_TRUE(scene.output_holds(unit, 0));
@@ -59,11 +59,11 @@ TEST(permissions, input_that_cannot_be_read_fails_at_its_first_use) {
       std::set<std::string> names = scene.run_files();
       if (d.connects_inputs_at_start) {
         EXPECT_TRUE(ended_with(outcome, 127,
-                               host_error_head(EACCES, open_kind, refused) + location_line(d, d.connection_lines[i])));
+                               host_error_lines(EACCES, open_kind, refused) + location_line(d, d.connection_lines[i])));
         for (const output_kind& out : output_kinds()) names.erase(scene.output_name(out.unit));
       } else {
         EXPECT_TRUE(ended_with(outcome, 127,
-                               host_error_head(EACCES, read_kind, refused) + location_line(d, d.read_lines[i][0])));
+                               host_error_lines(EACCES, read_kind, refused) + location_line(d, d.read_lines[i][0])));
         for (const output_kind& out : output_kinds()) EXPECT_TRUE(scene.output_holds(out.unit, 0));
       }
       EXPECT_TRUE(scene.inputs_unchanged());
@@ -89,7 +89,7 @@ TEST(permissions, output_that_can_only_be_read_fails_at_its_first_write) {
       ASSERT_TRUE(end.failed_write);
       const fixture::child_outcome outcome = scene.run(unprivileged());
       EXPECT_TRUE(ended_with(outcome, 127,
-                             host_error_head(EBADF, write_kind, refused.unit) +
+                             host_error_lines(EBADF, write_kind, refused.unit) +
                                  connected_file_line(name, direct_access, end.failed_write->record) +
                                  location_line(d, end.failed_write->line)));
       EXPECT_EQ(fixture::read_file(scene.path(name)), old_bytes);

@@ -28,8 +28,8 @@ TEST_F(diagnostics_test, the_location_is_that_of_the_failing_statement) {
     tblend::record_statement({"tblend-2030-2060", 263});
     tblend::read_framed_record(65, 39, list.data());
   });
-  EXPECT_EQ("", fatal_mismatch(outcome, layer_head(217, end_of_file, "unformatted read", 65) +
-                                            connected_file("fort.65", sequential_word, 2) +
+  EXPECT_EQ("", fatal_mismatch(outcome, layer_error_head(217, "unformatted read", 65, end_of_file) +
+                                            connected_file_line("fort.65", sequential_access, 2) +
                                             location("tblend-2030-2060", 263)));
 }
 
@@ -43,18 +43,19 @@ TEST_F(diagnostics_test, names_are_printed_whole_and_no_further) {
       {"a given name with directories and blanks",
        [] { tblend::open_direct_unit(73, "no such dir/co2 DATA .bin", 6084); },
        {},
-       host_head(ENOENT, "OPEN", 73) + given_file("no such dir/co2 DATA .bin")},
+       host_error_lines(ENOENT, "OPEN", 73) + given_name_line("no such dir/co2 DATA .bin")},
       {"a given name that is the front of a longer text",
        [] { tblend::open_direct_unit(73, std::string_view("no such dir/x.binGARBAGE", 17), 6084); },
        {},
-       host_head(ENOENT, "OPEN", 73) + given_file("no such dir/x.bin")},
+       host_error_lines(ENOENT, "OPEN", 73) + given_name_line("no such dir/x.bin")},
       {"an input path with directories and blanks",
        [] {
          bytes list(156);
          tblend::read_framed_record(66, 39, list.data());
        },
        {.environment = {{"FOR066", "in dir/in put "}}},
-       layer_head(217, end_of_file, "unformatted read", 66) + connected_file("in dir/in put ", sequential_word, 1)},
+       layer_error_head(217, "unformatted read", 66, end_of_file) +
+           connected_file_line("in dir/in put ", sequential_access, 1)},
   };
   ASSERT_EQ(mkdir(file("in dir").c_str(), 0755), 0);
   put_file(file("in dir/in put "), {});
@@ -72,9 +73,9 @@ TEST_F(diagnostics_test, the_end_runs_no_exit_handler_and_flushes_nothing) {
     bytes list(156);
     tblend::read_framed_record(66, 39, list.data());
   });
-  EXPECT_EQ("", fatal_mismatch(
-                    outcome, layer_head(209, "'OLD' specified for file which does not exist", "unformatted read", 66) +
-                                 location()));
+  EXPECT_EQ("", fatal_mismatch(outcome, layer_error_head(209, "unformatted read", 66,
+                                                         "'OLD' specified for file which does not exist") +
+                                            location()));
   EXPECT_EQ(fixture::read_file(file("co2_SGTMP_x.bin")).size(), 0u) << "the buffered record must be lost";
 }
 

@@ -130,14 +130,17 @@ TEST_F(direct_write_test, a_refused_write_hands_nothing_of_its_record_on) {
          opened(156);
          write(71, {-1, v39});
        },
-       layer_head(242, illegal_operation, "unformatted write", 71) + connected_file(output, direct_word, 0), old(1000)},
+       layer_error_head(242, "unformatted write", 71, illegal_operation) +
+           connected_file_line(output, direct_access, 0),
+       old(1000)},
       {"record -1 after record 2", std::nullopt,
        [&] {
          opened(156);
          write(71, {2, v39});
          write(71, {-1, w39});
        },
-       layer_head(242, illegal_operation, "unformatted write", 71) + connected_file(output, direct_word, 2),
+       layer_error_head(242, "unformatted write", 71, illegal_operation) +
+           connected_file_line(output, direct_access, 2),
        joined({zeros(156), v39})},
       {"40 values into a record of 39",
        std::nullopt,
@@ -145,7 +148,7 @@ TEST_F(direct_write_test, a_refused_write_hands_nothing_of_its_record_on) {
          opened(156);
          write(71, {1, v40});
        },
-       layer_head(219, end_of_record, "unformatted write", 71) + connected_file(output, direct_word, 1),
+       layer_error_head(219, "unformatted write", 71, end_of_record) + connected_file_line(output, direct_access, 1),
        {}},
       {"40 values after a record of 39", std::nullopt,
        [&] {
@@ -153,7 +156,8 @@ TEST_F(direct_write_test, a_refused_write_hands_nothing_of_its_record_on) {
          write(71, {1, v39});
          write(71, {2, v40});
        },
-       layer_head(219, end_of_record, "unformatted write", 71) + connected_file(output, direct_word, 2), v39},
+       layer_error_head(219, "unformatted write", 71, end_of_record) + connected_file_line(output, direct_access, 2),
+       v39},
   };
   for (const failing_write& c : cases) {
     SCOPED_TRACE(c.name);
@@ -197,8 +201,8 @@ TEST_F(direct_write_test, a_unit_not_connected_for_direct_access_is_refused) {
     SCOPED_TRACE(c.name);
     std::remove(file(c.path).c_str());
     const auto outcome = in_child(c.body, c.options);
-    EXPECT_EQ("", fatal_mismatch(outcome, layer_head(202, conflicting, "unformatted write", 66) +
-                                              connected_file(c.path, sequential_word, 0) + location()));
+    EXPECT_EQ("", fatal_mismatch(outcome, layer_error_head(202, "unformatted write", 66, conflicting) +
+                                              connected_file_line(c.path, sequential_access, 0) + location()));
     ASSERT_TRUE(exists(file(c.path)));
     EXPECT_EQ(fixture::read_file(file(c.path)).size(), 0u);
   }
@@ -215,8 +219,8 @@ TEST_F(direct_write_test, an_output_that_may_only_be_read_refuses_its_first_writ
         write(71, {1, v39});
       },
       {.unprivileged = true});
-  EXPECT_EQ("", fatal_mismatch(outcome, host_head(EBADF, "unformatted write", 71) +
-                                            connected_file(output, direct_word, 1) + location()));
+  EXPECT_EQ("", fatal_mismatch(outcome, host_error_lines(EBADF, "unformatted write", 71) +
+                                            connected_file_line(output, direct_access, 1) + location()));
   EXPECT_EQ(hex(old(312)), hex(fixture::read_file(file(output))));
 }
 
@@ -227,8 +231,9 @@ TEST_F(direct_write_test, records_lost_at_the_closing_of_the_units_end_the_run) 
     write(71, {1, v39});
     tblend::close_all_units();
   });
-  EXPECT_EQ("", fatal_mismatch(outcome, host_head(ENOSPC, "unformatted write", 71) +
-                                            connected_file("/dev/full", direct_word, 1) + location(test_source, 815)));
+  EXPECT_EQ("", fatal_mismatch(outcome, host_error_lines(ENOSPC, "unformatted write", 71) +
+                                            connected_file_line("/dev/full", direct_access, 1) +
+                                            location(test_source, 815)));
 }
 
 } // namespace

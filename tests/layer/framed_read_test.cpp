@@ -177,8 +177,9 @@ TEST_F(framed_read_test, each_damage_ends_the_run_naming_the_record) {
       bytes list(4 * 1521);
       for (int count : c.counts) tblend::read_framed_record(66, count, list.data());
     });
-    EXPECT_EQ("", fatal_mismatch(outcome, layer_head(c.error, c.text, "unformatted read", 66) +
-                                              connected_file("fort.66", sequential_word, c.record) + location()));
+    EXPECT_EQ("",
+              fatal_mismatch(outcome, layer_error_head(c.error, "unformatted read", 66, c.text) +
+                                          connected_file_line("fort.66", sequential_access, c.record) + location()));
   }
 }
 
@@ -213,9 +214,9 @@ TEST_F(framed_read_test, a_fifo_fails_as_a_pipe_does_at_its_first_record) {
     std::string expected;
   } cases[] = {
       {"a surplus that cannot be passed over by a seek", joined({framed(b39), framed(a40)}),
-       host_head(ESPIPE, "unformatted read", 66)},
+       host_error_lines(ESPIPE, "unformatted read", 66)},
       {"a record too short for its list, whose rest cannot be passed over", joined({framed(b39), framed(b38)}),
-       layer_head(219, end_of_record, "unformatted read", 66)},
+       layer_error_head(219, "unformatted read", 66, end_of_record)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -228,7 +229,8 @@ TEST_F(framed_read_test, a_fifo_fails_as_a_pipe_does_at_its_first_record) {
       tblend::read_framed_record(66, 39, list.data());
     });
     close(fd);
-    EXPECT_EQ("", fatal_mismatch(outcome, c.expected + connected_file("fort.66", sequential_word, 1) + location()));
+    EXPECT_EQ("",
+              fatal_mismatch(outcome, c.expected + connected_file_line("fort.66", sequential_access, 1) + location()));
   }
 }
 
@@ -252,8 +254,8 @@ TEST_F(framed_read_test, a_fifo_whose_writer_has_gone_ends_at_its_end_of_file) {
   });
   int status = 0;
   waitpid(writer, &status, 0);
-  EXPECT_EQ("", fatal_mismatch(outcome, layer_head(217, end_of_file, "unformatted read", 66) +
-                                            connected_file("fort.66", sequential_word, 1) + location()));
+  EXPECT_EQ("", fatal_mismatch(outcome, layer_error_head(217, "unformatted read", 66, end_of_file) +
+                                            connected_file_line("fort.66", sequential_access, 1) + location()));
 }
 
 TEST_F(framed_read_test, a_read_refused_by_the_host_is_reported_with_its_error) {
@@ -265,8 +267,8 @@ TEST_F(framed_read_test, a_read_refused_by_the_host_is_reported_with_its_error) 
         tblend::read_framed_record(66, 39, list.data());
       },
       {.environment = {{"FOR066", "a directory"}}});
-  EXPECT_EQ("", fatal_mismatch(outcome, host_head(EISDIR, "unformatted read", 66) +
-                                            connected_file("a directory", sequential_word, 1) + location()));
+  EXPECT_EQ("", fatal_mismatch(outcome, host_error_lines(EISDIR, "unformatted read", 66) +
+                                            connected_file_line("a directory", sequential_access, 1) + location()));
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,27 +71,6 @@ fixture::bytes joined(std::initializer_list<fixture::bytes> pieces) {
 fixture::bytes count_word(std::uint32_t word) {
   return {static_cast<unsigned char>(word), static_cast<unsigned char>(word >> 8),
           static_cast<unsigned char>(word >> 16), static_cast<unsigned char>(word >> 24)};
-}
-
-std::string layer_head(int number, std::string_view text, std::string_view kind, int unit) {
-  return "TBLREC-F-" + std::to_string(number) + "/" + std::string(kind) + "/unit=" + std::to_string(unit) + "/" +
-         std::string(text) + ".\n";
-}
-
-std::string host_head(int number, std::string_view kind, int unit) {
-  return "TBLREC/stdio: " + std::string(std::strerror(number)) + "\n" + "TBLREC-F-/" + std::string(kind) +
-         "/unit=" + std::to_string(unit) + "/error code returned by host stdio - " + std::to_string(number) + ".\n";
-}
-
-std::string connected_file(std::string_view name, std::string_view access_word, long long record) {
-  return " File name = " + std::string(name) + "    unformatted, " + std::string(access_word) +
-         " record = " + std::to_string(record) + "\n";
-}
-
-std::string given_file(std::string_view name) { return " File name = " + std::string(name) + "\n"; }
-
-std::string location(std::string_view source, int line) {
-  return " In source file " + std::string(source) + ", at line number " + std::to_string(line) + "\n";
 }
 
 namespace {

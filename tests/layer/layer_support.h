@@ -1,6 +1,6 @@
 // What the tests of the record-file layer share: a working directory of each
 // test's own, children that run a failing operation, and the exact lines of
-// a fatal diagnostic, formed here independently of the layer.
+// a fatal diagnostic.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "support/child_process.h"
+#include "support/expected_diagnostic.h"
 #include "support/fixture_writer.h"
 
 namespace layer_test {
@@ -58,15 +59,18 @@ fixture::bytes joined(std::initializer_list<fixture::bytes> pieces);
 // A 32-bit little-endian count, as the framing writes it.
 fixture::bytes count_word(std::uint32_t word);
 
-// The lines of a fatal diagnostic, each with its line feed.
-std::string layer_head(int number, std::string_view text, std::string_view kind, int unit);
-std::string host_head(int number, std::string_view kind, int unit);
-std::string connected_file(std::string_view name, std::string_view access_word, long long record);
-std::string given_file(std::string_view name);
-std::string location(std::string_view source = test_source, int line = test_line);
+// The lines of a fatal diagnostic.
+using expected::connected_file_line;
+using expected::direct_access;
+using expected::given_name_line;
+using expected::host_error_lines;
+using expected::layer_error_head;
+using expected::sequential_access;
 
-inline constexpr std::string_view sequential_word = "sequential access  ";
-inline constexpr std::string_view direct_word = "direct access  ";
+// The location line of the test statement, or of the statement a test records.
+inline std::string location(std::string_view source = test_source, int line = test_line) {
+  return expected::location_line(source, line);
+}
 
 // Empty when the child ended with status 127, nothing on standard output and
 // exactly expected_stderr on standard error; otherwise what went wrong,

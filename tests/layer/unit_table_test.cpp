@@ -101,9 +101,9 @@ TEST_F(unit_table_test, a_missing_input_is_created_empty_only_when_allowed) {
     bytes list(156);
     tblend::read_framed_record(64, 39, list.data());
   });
-  EXPECT_EQ("",
-            fatal_mismatch(read_created, layer_head(217, "attempt to read past end of file", "unformatted read", 64) +
-                                             connected_file("fort.64", sequential_word, 1) + location()));
+  EXPECT_EQ("", fatal_mismatch(read_created,
+                               layer_error_head(217, "unformatted read", 64, "attempt to read past end of file") +
+                                   connected_file_line("fort.64", sequential_access, 1) + location()));
   EXPECT_TRUE(exists(file("fort.64")));
 }
 
@@ -116,10 +116,10 @@ struct refused_connection {
 
 const refused_connection refused_connections[] = {
     {"a missing input at its first read", std::nullopt, false,
-     layer_head(209, missing_old_file, "unformatted read", 66)},
-    {"an empty variable at the first read", "", false, layer_head(209, missing_old_file, "unformatted read", 66)},
-    {"an empty variable at an explicit connection", "", true, host_head(ENOENT, "OPEN", 66)},
-    {"a path through a missing directory, explicitly", "no dir/fort.66", true, host_head(ENOENT, "OPEN", 66)},
+     layer_error_head(209, "unformatted read", 66, missing_old_file)},
+    {"an empty variable at the first read", "", false, layer_error_head(209, "unformatted read", 66, missing_old_file)},
+    {"an empty variable at an explicit connection", "", true, host_error_lines(ENOENT, "OPEN", 66)},
+    {"a path through a missing directory, explicitly", "no dir/fort.66", true, host_error_lines(ENOENT, "OPEN", 66)},
 };
 
 TEST_F(unit_table_test, a_refused_connection_by_number_has_no_file_line) {
@@ -147,8 +147,8 @@ TEST_F(unit_table_test, an_output_name_held_by_another_unit_is_refused) {
         tblend::open_direct_unit(71, "out.bin", 156);
       },
       {.environment = {{"FOR066", "out.bin"}}});
-  EXPECT_EQ("", fatal_mismatch(outcome, layer_head(207, "file is already connected to another unit", "OPEN", 71) +
-                                            given_file("out.bin") + location()));
+  EXPECT_EQ("", fatal_mismatch(outcome, layer_error_head(207, "OPEN", 71, "file is already connected to another unit") +
+                                            given_name_line("out.bin") + location()));
 }
 
 TEST_F(unit_table_test, only_an_output_opening_compares_names_and_only_their_text) {
@@ -227,11 +227,11 @@ TEST_F(unit_table_test, a_refusal_by_the_host_is_reported_with_its_error) {
          bytes list(156);
          tblend::read_framed_record(66, 39, list.data());
        },
-       host_head(EACCES, "unformatted read", 66)},
+       host_error_lines(EACCES, "unformatted read", 66)},
       {"a missing input that may not be created", [] { tblend::connect_unit(64, open_status::create_if_missing); },
-       host_head(EACCES, "OPEN", 64)},
+       host_error_lines(EACCES, "OPEN", 64)},
       {"an output that may not be created", [] { tblend::open_direct_unit(71, "co2_SGTMP_x.bin", 156); },
-       host_head(EACCES, "OPEN", 71) + given_file("co2_SGTMP_x.bin")},
+       host_error_lines(EACCES, "OPEN", 71) + given_name_line("co2_SGTMP_x.bin")},
   };
   for (const host_refusal& c : cases) {
     SCOPED_TRACE(c.name);

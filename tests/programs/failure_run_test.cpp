@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "programs/program_run.h"
+#include "support/expected_diagnostic.h"
 
 namespace programs {
 namespace {
@@ -67,28 +68,26 @@ struct failure_case {
 
 void PrintTo(const failure_case& c, std::ostream* os) { *os << c.name; }
 
+using expected::connected_file_line;
+using expected::direct_access;
+using expected::sequential_access;
+
 // The diagnostic in the layer-error form and in the host-error form.
-std::string layer_error(int number, const std::string& kind, int unit, const std::string& text,
-                        const std::string& file_line, const std::string& program, int line) {
-  return "TBLREC-F-" + std::to_string(number) + "/" + kind + "/unit=" + std::to_string(unit) + "/" + text + ".\n" +
-         file_line + " In source file " + program + ", at line number " + std::to_string(line) + "\n";
+std::string layer_error(int number, std::string_view kind, int unit, std::string_view text,
+                        const std::string& file_line, std::string_view program, int line) {
+  return expected::layer_error_head(number, kind, unit, text) + file_line + expected::location_line(program, line);
 }
 
-std::string host_error(int number, const std::string& kind, int unit, const std::string& file_line,
-                       const std::string& program, int line) {
-  return "TBLREC/stdio: " + host_message(number) + "\nTBLREC-F-/" + kind + "/unit=" + std::to_string(unit) +
-         "/error code returned by host stdio - " + std::to_string(number) + ".\n" + file_line + " In source file " +
-         program + ", at line number " + std::to_string(line) + "\n";
+std::string host_error(int number, std::string_view kind, int unit, const std::string& file_line,
+                       std::string_view program, int line) {
+  return expected::host_error_lines(number, kind, unit) + file_line + expected::location_line(program, line);
 }
 
-std::string sequential(const std::string& file, int record) {
-  return " File name = " + file + "    unformatted, sequential access   record = " + std::to_string(record) + "\n";
-}
-
-const std::string read_kind = "unformatted read";
+using expected::read_kind;
 
 std::string past_eof(int unit, const std::string& file, int record, const std::string& program, int line) {
-  return layer_error(217, read_kind, unit, "attempt to read past end of file", sequential(file, record), program, line);
+  return layer_error(217, read_kind, unit, "attempt to read past end of file",
+                     connected_file_line(file, sequential_access, record), program, line);
 }
 
 std::string missing(int unit, const std::string& program, int line) {
@@ -128,8 +127,8 @@ std::vector<failure_case> failure_cases() {
                      t[2].resize(37);
                      fixture::write_file(dir + "/fort.64", fixture::framed_set(t));
                    },
-                   layer_error(219, read_kind, 64, "attempt to read/write past end of record", sequential("fort.64", 3),
-                               t2030, 343),
+                   layer_error(219, read_kind, 64, "attempt to read/write past end of record",
+                               connected_file_line("fort.64", sequential_access, 3), t2030, 343),
                    {outputs}});
   cases.push_back({"InputNamesAnOutput",
                    t2030,
@@ -266,8 +265,7 @@ TEST(FailureRunDevice, DataWriteRefusedForLackOfSpace) {
   EXPECT_EQ("",
             compare_outcome(outcome, 127,
                             host_error(ENOSPC, "unformatted write", 73,
-                                       " File name = " + data_name + "    unformatted, direct access   record = 15\n",
-                                       "tblend-2030-2060", 736)));
+                                       connected_file_line(data_name, direct_access, 15), "tblend-2030-2060", 736)));
   // The other outputs had all their records still in their buffers.
   for (const output_kind& kind : output_kinds())
     if (kind.unit != data.unit) expected[output_file_name(d, kind)] = {};
