@@ -91,10 +91,9 @@ void create_empty_file(const std::string& path) {
 }
 
 testing::AssertionResult ended_with(const fixture::child_outcome& outcome, int status, const std::string& err) {
-  if (!outcome.exited)
-    return testing::AssertionFailure() << "ended by signal " << outcome.status << "\n" << outcome.err;
-  if (outcome.status != status)
-    return testing::AssertionFailure() << "exit status " << outcome.status << ", expected " << status << "\n"
+  if (!outcome.exited || outcome.status != status)
+    return testing::AssertionFailure() << fixture::how_it_ended(outcome) << ", expected exit status " << status
+                                       << "\n"
                                        << outcome.err;
   if (!outcome.out.empty()) return testing::AssertionFailure() << "standard output: " << outcome.out;
   if (outcome.err != err) return testing::AssertionFailure() << fixture::first_difference(err, outcome.err);

@@ -73,17 +73,9 @@ fixture::bytes count_word(std::uint32_t word) {
           static_cast<unsigned char>(word >> 16), static_cast<unsigned char>(word >> 24)};
 }
 
-namespace {
-
-std::string how_it_ended(const fixture::child_outcome& outcome) {
-  return outcome.exited ? "exit status " + std::to_string(outcome.status) : "signal " + std::to_string(outcome.status);
-}
-
-} // namespace
-
 std::string fatal_mismatch(const fixture::child_outcome& outcome, const std::string& expected_stderr) {
   std::string problems;
-  if (!outcome.exited || outcome.status != 127) problems += "ended with " + how_it_ended(outcome) + ", not 127\n";
+  if (!outcome.exited || outcome.status != 127) problems += "ended with " + fixture::how_it_ended(outcome) + ", not 127\n";
   if (!outcome.out.empty()) problems += "standard output not empty: " + outcome.out + "\n";
   if (outcome.err != expected_stderr)
     problems += "standard error: " + fixture::first_difference(expected_stderr, outcome.err) + "\n";
@@ -92,7 +84,7 @@ std::string fatal_mismatch(const fixture::child_outcome& outcome, const std::str
 
 std::string clean_mismatch(const fixture::child_outcome& outcome, const std::string& expected_stdout) {
   std::string problems;
-  if (!outcome.exited || outcome.status != 0) problems += "ended with " + how_it_ended(outcome) + ", not 0\n";
+  if (!outcome.exited || outcome.status != 0) problems += "ended with " + fixture::how_it_ended(outcome) + ", not 0\n";
   if (!outcome.err.empty()) problems += "standard error not empty: " + outcome.err + "\n";
   if (outcome.out != expected_stdout)
     problems += "standard output: " + fixture::first_difference(expected_stdout, outcome.out) + "\n";

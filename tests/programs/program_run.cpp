@@ -37,10 +37,8 @@ directory_files with_expected_outputs(directory_files files, const deliverable& 
 
 std::string compare_outcome(const fixture::child_outcome& outcome, int status, const std::string& err) {
   std::string problems;
-  if (!outcome.exited)
-    problems += "ended by signal " + std::to_string(outcome.status) + "\n";
-  else if (outcome.status != status)
-    problems += "exit status " + std::to_string(outcome.status) + ", expected " + std::to_string(status) + "\n";
+  if (!outcome.exited || outcome.status != status)
+    problems += fixture::how_it_ended(outcome) + ", expected exit status " + std::to_string(status) + "\n";
   if (!outcome.out.empty()) problems += "standard output not empty: " + outcome.out + "\n";
   if (outcome.err != err) problems += "standard error " + fixture::first_difference(err, outcome.err) + "\n";
   return problems;

@@ -1,5 +1,6 @@
 #include "support/child_process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -66,15 +67,30 @@ void prepare_child(const child_options& options, int out_fd, int err_fd) {
     child_fails("drop privileges");
 }
 
-// Reads both pipes to their end, so that a child that prints much never blocks.
-void drain(int out_fd, int err_fd, child_outcome& outcome) {
+// Milliseconds from now until the deadline, at least 0.
+int remaining_ms(std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
+
+// Reads both pipes to their end, so that a child that prints much never
+// blocks. At the deadline the child's process group is killed; its pipes
+// then close and the reading ends.
+void drain(pid_t pid, int out_fd, int err_fd, std::chrono::milliseconds limit, child_outcome& outcome) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
   std::string* sinks[2] = {&outcome.out, &outcome.err};
   int open_count = 2;
   while (open_count > 0) {
-    if (poll(fds, 2, -1) < 0) {
+    const int ready = poll(fds, 2, outcome.timed_out ? -1 : remaining_ms(deadline));
+    if (ready < 0) {
       if (errno == EINTR) continue;
       break;
+    }
+    if (ready == 0) {
+      outcome.timed_out = true;
+      kill(-pid, SIGKILL);
+      continue;
     }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
@@ -97,16 +113,18 @@ child_outcome run_forked(const std::function<void()>& in_child, const child_opti
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
+    setpgid(0, 0);
     close(out_pipe[0]);
     close(err_pipe[0]);
     prepare_child(options, out_pipe[1], err_pipe[1]);
     in_child();
     _exit(0);
   }
+  setpgid(pid, pid); // also here, so that the group exists before any kill
   close(out_pipe[1]);
   close(err_pipe[1]);
   child_outcome outcome;
-  drain(out_pipe[0], err_pipe[0], outcome);
+  drain(pid, out_pipe[0], err_pipe[0], options.time_limit, outcome);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
@@ -134,6 +152,11 @@ child_outcome run_in_child(const std::function<void()>& body, const child_option
         std::fflush(nullptr);
       },
       options);
+}
+
+std::string how_it_ended(const child_outcome& outcome, const child_options& options) {
+  if (outcome.timed_out) return "hung: killed after " + std::to_string(options.time_limit.count()) + " ms";
+  return (outcome.exited ? "exit status " : "signal ") + std::to_string(outcome.status);
 }
 
 std::string first_difference(const std::string& expected, const std::string& actual) {

@@ -2,6 +2,7 @@
 // of its own, and collects what it printed and how it ended.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -35,11 +36,15 @@ struct child_options {
   std::optional<unsigned long> file_size_limit{}; // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
   bool close_stderr = false;                      // start with standard error closed
   std::optional<std::string> stderr_path{};       // standard error goes to this file
+  // A child still running after this long is killed and reported as hung, so
+  // that a run that would wait for ever fails its own test, not the suite.
+  std::chrono::milliseconds time_limit{std::chrono::seconds(30)};
 };
 
 struct child_outcome {
-  bool exited = false; // false: ended by a signal
-  int status = -1;     // exit status, or the signal number
+  bool exited = false;    // false: ended by a signal
+  int status = -1;        // exit status, or the signal number
+  bool timed_out = false; // killed at the time limit
   std::string out;     // standard output
   std::string err;     // standard error, unless redirected or closed
 };
@@ -50,6 +55,10 @@ child_outcome run_program(const std::string& program, const child_options& optio
 // Runs body in a forked child; a body that returns ends the child with
 // status 0.
 child_outcome run_in_child(const std::function<void()>& body, const child_options& options);
+
+// How the child ended, for failure messages: "exit status 127", "signal 11"
+// or "hung: killed after 30000 ms".
+std::string how_it_ended(const child_outcome& outcome, const child_options& options = {});
 
 // Names the first line where two texts differ, for failure messages.
 std::string first_difference(const std::string& expected, const std::string& actual);
