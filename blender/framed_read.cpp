@@ -74,6 +74,7 @@ void finish_record(unit_connection& u) {
 unit_connection& input_connection(int unit) {
   unit_connection* u = lookup_unit(unit);
   unit_connection& c = u ? *u : connect_unit_implicitly(unit, open_status::must_exist);
+  await_writer(c);
   if (c.is_pipe) {
     c.next_record = 1;
     c.last_transfer = transfer_direction::none;

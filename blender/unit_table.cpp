@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,13 +49,35 @@ void occupy_closed_standard_descriptors() {
   if (fd > STDERR_FILENO) close(fd);
 }
 
+// A read-only open of a FIFO waits until some process opens it for writing.
+// A program that connects its three inputs at start, one after the other,
+// would then deadlock against a writer that feeds the pipes in another order;
+// and a FIFO at an output path would stop the run before it could be refused.
+// So a FIFO is opened without waiting, and its descriptor is made blocking
+// again for the reads. Returns nullptr with errno set on failure.
+std::FILE* open_fifo_for_reading(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return nullptr;
+  const int flags = fcntl(fd, F_GETFL);
+  std::FILE* stream = nullptr;
+  if (flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) stream = fdopen(fd, "r");
+  if (!stream) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+  }
+  return stream;
+}
+
 // Opens the file for update at its start, falling back to reading only; a
 // missing file is created when the status allows it. Never truncates.
 //
 // A FIFO opened for update counts this process among its writers, so a read
-// at its end would wait for ever instead of meeting the end of file: a FIFO
-// (a named one, or a pipe reached through /dev/fd) is opened for reading only.
-std::FILE* open_stream(const std::string& path, open_status status) {
+// at its end would wait for ever instead of meeting the end of file: an input
+// that is a FIFO (a named one, or a pipe reached through /dev/fd) is opened
+// for reading only. An output that is a FIFO is opened as any other, and is
+// refused when its end cannot be found.
+std::FILE* open_stream(const std::string& path, open_status status, access_kind access) {
   occupy_closed_standard_descriptors();
   const path_kind kind = kind_of_path(path);
   if (kind == path_kind::missing) {
@@ -62,16 +85,17 @@ std::FILE* open_stream(const std::string& path, open_status status) {
     if (std::FILE* created = std::fopen(path.c_str(), "w+")) return created;
     fatal_io_error(errno);
   }
-  if (kind != path_kind::fifo)
+  const bool fifo = kind == path_kind::fifo;
+  if (!(fifo && access == access_kind::sequential))
     if (std::FILE* update = std::fopen(path.c_str(), "r+")) return update;
-  if (std::FILE* read_only = std::fopen(path.c_str(), "r")) return read_only;
+  if (std::FILE* read_only = fifo ? open_fifo_for_reading(path) : std::fopen(path.c_str(), "r")) return read_only;
   fatal_io_error(errno);
 }
 
-bool is_pipe_or_device(std::FILE* stream) {
+// The type bits of the opened file, or 0 where the host cannot tell.
+mode_t file_type(std::FILE* stream) {
   struct stat info;
-  if (fstat(fileno(stream), &info) != 0) return false;
-  return S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode);
+  return fstat(fileno(stream), &info) == 0 ? info.st_mode & S_IFMT : 0;
 }
 
 // Whole records in a direct file, measured from its length; the stream is
@@ -101,10 +125,11 @@ unit_connection* lookup_unit(int unit) {
 
 unit_connection& connect_unit_implicitly(int unit, open_status status) {
   std::string path = path_for_unit(unit);
-  std::FILE* stream = open_stream(path, status);
-  const bool pipe = is_pipe_or_device(stream);
+  std::FILE* stream = open_stream(path, status, access_kind::sequential);
+  const mode_t type = file_type(stream);
+  const bool fifo = type == S_IFIFO;
   return add_connection(new unit_connection{unit, std::move(path), stream, access_kind::sequential, 0, 1, 0,
-                                            transfer_direction::none, pipe, nullptr});
+                                            transfer_direction::none, fifo || type == S_IFCHR, fifo, nullptr});
 }
 
 void connect_unit(int unit, open_status status) {
@@ -117,10 +142,21 @@ void open_direct_unit(int unit, std::string_view file_name, std::int64_t record_
   for (const unit_connection* u = unit_table; u; u = u->next)
     if (u->unit != unit && u->file_name == file_name) fatal_io_error(layer_error::already_connected);
   std::string path(file_name);
-  std::FILE* stream = open_stream(path, open_status::create_if_missing);
+  std::FILE* stream = open_stream(path, open_status::create_if_missing, access_kind::direct);
   const std::int64_t records = count_records(stream, record_length);
   add_connection(new unit_connection{unit, std::move(path), stream, access_kind::direct, record_length, 1, records,
-                                     transfer_direction::none, false, nullptr});
+                                     transfer_direction::none, false, false, nullptr});
+}
+
+void await_writer(unit_connection& u) {
+  if (!u.awaits_writer) return;
+  // A FIFO opened without waiting reports a hang-up only once a writer has
+  // come and gone, so this waits for data, or for the end of a writer that
+  // left none; while no writer has come, it waits.
+  pollfd ready{fileno(u.stream), POLLIN, 0};
+  while (poll(&ready, 1, -1) < 0)
+    if (errno != EINTR) fatal_io_error(errno);
+  u.awaits_writer = false;
 }
 
 void install_exit_closing() {

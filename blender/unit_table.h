@@ -22,6 +22,7 @@ struct unit_connection {
   std::int64_t record_count;  // direct: whole records in the file; sequential: 0
   transfer_direction last_transfer;
   bool is_pipe;          // sequential: the file is a FIFO or a character device
+  bool awaits_writer;    // sequential FIFO: its first read must wait for a writer (await_writer)
   unit_connection* next; // the connection made before this one
 };
 
@@ -40,6 +41,13 @@ unit_connection& connect_unit_implicitly(int unit, open_status status);
 // Opens an output by name for direct access with a fixed record length,
 // creating it when missing and never truncating it.
 void open_direct_unit(int unit, std::string_view file_name, std::int64_t record_length);
+
+// Before the first read of an input that is a FIFO: waits until a writer has
+// come, that is until the FIFO holds data or a writer has come and gone. A
+// FIFO is connected without waiting for its writer, and until a writer comes
+// a read of it would see a false end of file. Does nothing for any other
+// input, and nothing after the first call.
+void await_writer(unit_connection& u);
 
 // Installs, once, the exit handler that flushes and closes every connection,
 // newest first. A failed flush or close ends the run with the host error.

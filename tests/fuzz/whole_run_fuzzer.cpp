@@ -1,7 +1,8 @@
 // libFuzzer target: whole runs of the fuzz preset in this process, with the
 // input bytes as the unit-65 input, once as the file fort.65 (the inputs
-// connected at their first reads) and once through a pipe (the inputs
-// connected at start), and also as the SGTMP table file found in place before
+// connected at their first reads), once through a pipe (the inputs connected
+// at start) and once through a FIFO that a writer thread feeds (connected at
+// its first read), and also as the SGTMP table file found in place before
 // each run. Each outcome must be the one that expect_run works out (a complete
 // run with status 0 or the fatal diagnostic with status 127, the exact
 // standard error, the exact table files); anything else aborts, as does a
@@ -13,7 +14,10 @@
 #include <cstdlib>
 #include <exception>
 #include <fcntl.h>
+#include <csignal>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "blender/run_blender.h"
@@ -37,8 +41,12 @@ workplace the_workplace;
 
 constexpr const char* input_names[] = {"fort.66", "fort.65", "fort.64"};
 
+// The FIFO through which the third run of each input reads unit 65.
+constexpr const char* fifo_name = "unit 65 fifo";
+
 void remove_workplace() {
   for (const char* name : input_names) unlinkat(the_workplace.directory, name, 0);
+  unlinkat(the_workplace.directory, fifo_name, 0);
   for (const char* name : fuzz::output_names) unlinkat(the_workplace.directory, name, 0);
   rmdir(the_workplace.path.c_str());
 }
@@ -91,6 +99,42 @@ public:
 private:
   int read_end_ = -1;
   std::string path_;
+};
+
+// A writer thread that feeds the input bytes into the FIFO, which FOR065
+// names while the object lives. It opens the FIFO when the run connects it,
+// writes what the run takes, and ends when the run's stream goes: a write to
+// a FIFO whose reader has gone fails (SIGPIPE is ignored). A run that never
+// connects the FIFO releases the writer when the object goes.
+class fifo_feeder {
+public:
+  explicit fifo_feeder(const fixture::bytes& input) : writer_([input] { feed(input); }) {
+    setenv("FOR065", fifo_name, 1);
+  }
+  ~fifo_feeder() {
+    unsetenv("FOR065");
+    // Lets a writer still waiting in its open go on; its writes then fail.
+    const int reader = openat(the_workplace.directory, fifo_name, O_RDONLY | O_NONBLOCK);
+    if (reader >= 0) close(reader);
+    writer_.join();
+  }
+  fifo_feeder(const fifo_feeder&) = delete;
+  fifo_feeder& operator=(const fifo_feeder&) = delete;
+
+private:
+  static void feed(const fixture::bytes& input) {
+    const int fd = openat(the_workplace.directory, fifo_name, O_WRONLY);
+    if (fd < 0) return;
+    std::size_t done = 0;
+    while (done < input.size()) {
+      const ssize_t wrote = write(fd, input.data() + done, input.size() - done);
+      if (wrote <= 0) break;
+      done += static_cast<std::size_t>(wrote);
+    }
+    close(fd);
+  }
+
+  std::thread writer_;
 };
 
 // Standard error of the body, kept in memory while the object lives. The body
@@ -191,6 +235,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   w.home = open(".", O_RDONLY | O_DIRECTORY);
   if (w.directory < 0 || w.home < 0) give_up("cannot open " + path);
   std::atexit(remove_workplace);
+  std::signal(SIGPIPE, SIG_IGN);
+  if (mkfifoat(w.directory, fifo_name, 0600) != 0) give_up("cannot make a FIFO in " + path);
   w.set66 = fixture::synthetic_set(66);
   w.set64 = fixture::synthetic_set(64);
   fixture::write_file(path + "/fort.66", fixture::framed_set(w.set66));
@@ -205,6 +251,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const input_pipe piped(input);
     if (!piped.path().empty())
       run_and_check(input, fuzz::unit65_source{true, piped.path()}, fuzz::preset_connecting_at_start);
+    {
+      const fifo_feeder feeder(input);
+      run_and_check(input, fuzz::unit65_source{true, fifo_name}, fuzz::preset);
+    }
   } catch (const std::exception& e) {
     give_up(e.what());
   }

@@ -258,6 +258,33 @@ TEST_F(framed_read_test, a_fifo_whose_writer_has_gone_ends_at_its_end_of_file) {
                                             connected_file_line("fort.66", sequential_access, 1) + location()));
 }
 
+TEST_F(framed_read_test, a_fifo_is_connected_before_its_writer_comes_and_read_once_it_has) {
+  // The connection must not wait for a writer, and the first read must not
+  // take the absence of one for the end of the file.
+  ASSERT_EQ(mkfifo(file("fort.66").c_str(), 0600), 0);
+  const bytes content = joined({framed(a39), framed(b38)});
+  const auto outcome = in_child([&content] {
+    tblend::connect_unit(66, tblend::open_status::create_if_missing);
+    std::printf("connected\n");
+    std::fflush(stdout);
+    if (fork() == 0) {
+      // The writer holds no pipe of the test's and cannot outlive a reader
+      // that ended by more than a moment.
+      close(STDOUT_FILENO);
+      close(STDERR_FILENO);
+      alarm(5);
+      usleep(50000); // the read below is waiting by then
+      const int fd = open("fort.66", O_WRONLY);
+      _exit(fd >= 0 && write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size()) ? 0 : 1);
+    }
+    bytes first(156), second(152);
+    tblend::read_framed_record(66, 39, first.data());
+    tblend::read_framed_record(66, 38, second.data());
+    std::printf("%s %s\n", hex(first).c_str(), hex(second).c_str());
+  });
+  EXPECT_EQ("", clean_mismatch(outcome, "connected\n" + hex(a39) + " " + hex(b38) + "\n"));
+}
+
 TEST_F(framed_read_test, a_read_refused_by_the_host_is_reported_with_its_error) {
   // A directory opens for reading, and the host refuses the first read of it.
   ASSERT_EQ(mkdir(file("a directory").c_str(), 0755), 0);

@@ -154,8 +154,8 @@ child_outcome run_in_child(const std::function<void()>& body, const child_option
       options);
 }
 
-std::string how_it_ended(const child_outcome& outcome, const child_options& options) {
-  if (outcome.timed_out) return "hung: killed after " + std::to_string(options.time_limit.count()) + " ms";
+std::string how_it_ended(const child_outcome& outcome) {
+  if (outcome.timed_out) return "hung: killed at its time limit";
   return (outcome.exited ? "exit status " : "signal ") + std::to_string(outcome.status);
 }
 

@@ -57,8 +57,8 @@ child_outcome run_program(const std::string& program, const child_options& optio
 child_outcome run_in_child(const std::function<void()>& body, const child_options& options);
 
 // How the child ended, for failure messages: "exit status 127", "signal 11"
-// or "hung: killed after 30000 ms".
-std::string how_it_ended(const child_outcome& outcome, const child_options& options = {});
+// or "hung: killed at its time limit".
+std::string how_it_ended(const child_outcome& outcome);
 
 // Names the first line where two texts differ, for failure messages.
 std::string first_difference(const std::string& expected, const std::string& actual);
