@@ -1,6 +1,7 @@
-// Refusals by the operating system, as an unprivileged child (uid and gid
-// 65534) in a directory and among files that the test, as their owner, has
-// opened to it only so far.
+// Refusals by the operating system, to a child whom file modes refuse (uid
+// and gid 65534 when the test runs as root, else the test's own user), in a
+// directory and among files whose modes the test has set: the modes used
+// refuse their owner as much as anyone else.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -55,6 +56,7 @@ TEST(permissions, input_that_cannot_be_read_fails_at_its_first_use) {
       scene.set_mode(input_file_name(refused), 0);
       scene.set_directory_mode(0777);
       const fixture::child_outcome outcome = scene.run(unprivileged());
+      scene.set_mode(input_file_name(refused), 0644); // for the checks below, which need not run as root
       const auto i = static_cast<std::size_t>(input_index(refused));
       std::set<std::string> names = scene.run_files();
       if (d.connects_inputs_at_start) {

@@ -209,9 +209,9 @@ TEST_F(direct_write_test, a_unit_not_connected_for_direct_access_is_refused) {
 }
 
 TEST_F(direct_write_test, an_output_that_may_only_be_read_refuses_its_first_write) {
-  // Owned by root and not writable by others: the unprivileged child opens it for reading only.
+  // Mode 0444 lets the unprivileged child, even as the file's owner, open it for reading only.
   put_file(file(output), old(312));
-  ASSERT_EQ(chmod(file(output).c_str(), 0644), 0);
+  ASSERT_EQ(chmod(file(output).c_str(), 0444), 0);
   open_directory_to_all();
   const auto outcome = in_child(
       [] {

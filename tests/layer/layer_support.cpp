@@ -41,7 +41,7 @@ fixture::child_outcome layer_fixture::in_child(const std::function<void()>& body
 }
 
 void layer_fixture::open_directory_to_all() const {
-  if (chmod(dir_.path().c_str(), 0755) != 0) throw std::runtime_error("chmod failed");
+  if (chmod(dir_.path().c_str(), 0555) != 0) throw std::runtime_error("chmod failed");
 }
 
 fixture::record values_from(std::uint32_t first, int count) {

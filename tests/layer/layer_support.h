@@ -38,8 +38,9 @@ protected:
   // statement. A body that returns ends the child with status 0.
   fixture::child_outcome in_child(const std::function<void()>& body, fixture::child_options options = {}) const;
 
-  // Lets the unprivileged user (uid 65534) reach and read the scratch
-  // directory, without letting it create anything there.
+  // Lets an unprivileged child reach and read the scratch directory, without
+  // letting it create anything there: mode 0555 refuses creation to the
+  // directory's owner too.
   void open_directory_to_all() const;
 
 private:

@@ -192,9 +192,9 @@ TEST_F(unit_table_test, an_existing_output_is_counted_in_whole_records_and_kept)
 }
 
 TEST_F(unit_table_test, an_input_that_may_not_be_written_is_connected_for_reading) {
-  // Owned by root and not writable by others: the unprivileged child may read it only.
+  // Mode 0444 lets the unprivileged child, even as the file's owner, read it only.
   put_file(file("fort.66"), fixture::framed(first_values));
-  ASSERT_EQ(chmod(file("fort.66").c_str(), 0644), 0);
+  ASSERT_EQ(chmod(file("fort.66").c_str(), 0444), 0);
   open_directory_to_all();
   for (bool explicit_connection : {false, true}) {
     SCOPED_TRACE(explicit_connection ? "explicit connection" : "first read");

@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sched.h>
+#include <stdexcept>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -45,12 +48,19 @@ setup cut(int unit, std::size_t records) {
   };
 }
 
-// Complete sets, then the directory's mode (the runs as uid 65534).
-setup then_mode(setup first, mode_t mode) {
-  return [first, mode](const std::string& dir) {
-    first(dir);
-    chmod(dir.c_str(), mode);
-  };
+// Modes by name in a case's directory, "." naming the directory itself.
+using entry_modes = std::vector<std::pair<std::string, mode_t>>;
+
+// Sets the modes and returns what they were, last first, so that setting
+// those undoes it.
+entry_modes set_modes(const std::string& dir, const entry_modes& wanted) {
+  entry_modes previous;
+  for (const auto& [name, mode] : wanted) {
+    const std::string path = dir + "/" + name;
+    previous.insert(previous.begin(), {name, static_cast<mode_t>(fs::status(path).permissions())});
+    if (chmod(path.c_str(), mode) != 0) throw std::runtime_error("chmod " + path);
+  }
+  return previous;
 }
 
 // Stands in a case's list of created files for the five outputs.
@@ -63,7 +73,8 @@ struct failure_case {
   std::string err;
   std::vector<std::string> created; // files that the run leaves behind, all empty
   std::vector<std::pair<std::string, std::optional<std::string>>> environment = {};
-  bool unprivileged = false;
+  // Set for the run only, which is then made as a user whom modes refuse.
+  entry_modes modes = {};
 };
 
 void PrintTo(const failure_case& c, std::ostream* os) { *os << c.name; }
@@ -138,33 +149,30 @@ std::vector<failure_case> failure_cases() {
                    {"co2_SGTMP_2030_2060_RCP85.bin"},
                    {{"FOR066", "co2_SGTMP_2030_2060_RCP85.bin"}}});
 
-  // Refusals by the host, for a process that is not root.
+  // Refusals by the host, for a process whom modes refuse: a directory of
+  // mode 0555 lets no one but root create a file, a file of mode 0 lets no
+  // one but root read it.
   cases.push_back({"OutputNotCreatable",
                    t2030,
-                   then_mode(only({66, 65, 64}), 0755),
+                   only({66, 65, 64}),
                    host_error(EACCES, "OPEN", 71, " File name = co2_SGTMP_2030_2060_RCP85.bin\n", t2030, 141),
                    {},
                    {},
-                   true});
+                   {{".", 0555}}});
   cases.push_back({"InputNotReadable",
                    t2065,
-                   then_mode(
-                       [](const std::string& dir) {
-                         only({66, 65, 64})(dir);
-                         chmod((dir + "/fort.66").c_str(), 0);
-                       },
-                       0777),
+                   only({66, 65, 64}),
                    host_error(EACCES, read_kind, 66, "", t2065, 162),
                    {outputs},
                    {},
-                   true});
+                   {{"fort.66", 0}, {".", 0777}}});
   cases.push_back({"InputNotCreatableAtStart",
                    t2030,
-                   then_mode(only({66, 65}), 0755),
+                   only({66, 65}),
                    host_error(EACCES, "OPEN", 64, "", t2030, 136),
                    {},
                    {},
-                   true});
+                   {{".", 0555}}});
 
   // A path with directories and blanks, a trailing one included, is printed
   // as the variable gives it. The file is empty: the run ends at the first
@@ -203,15 +211,16 @@ class FailureRun : public testing::TestWithParam<failure_case> {};
 
 TEST_P(FailureRun, WritesOneDiagnosticAndLeavesWhatWasDone) {
   const failure_case& c = GetParam();
-  if (c.unprivileged && geteuid() != 0) GTEST_SKIP() << "needs root to run the program as uid 65534";
   const deliverable& d = deliverable_named(c.program);
   scratch_directory dir;
   c.prepare(dir.path());
   directory_files expected = files_under(dir.path());
   fixture::child_options options;
   options.environment = c.environment;
-  options.unprivileged = c.unprivileged;
+  options.unprivileged = !c.modes.empty();
+  const entry_modes previous = set_modes(dir.path(), c.modes);
   EXPECT_EQ("", compare_outcome(run_deliverable(d, dir.path(), options), 127, c.err));
+  set_modes(dir.path(), previous); // lets the test, which need not be root, read what the run left
   for (const std::string& name : c.created) {
     if (name != outputs)
       expected[name] = {};
@@ -224,6 +233,31 @@ TEST_P(FailureRun, WritesOneDiagnosticAndLeavesWhatWasDone) {
 INSTANTIATE_TEST_SUITE_P(Cases, FailureRun, testing::ValuesIn(failure_cases()),
                          [](const testing::TestParamInfo<failure_case>& info) { return info.param.name; });
 
+// Writes the whole text to a file of the process's own, such as
+// /proc/self/uid_map.
+bool write_whole(const char* path, const std::string& text) {
+  const int fd = open(path, O_WRONLY);
+  if (fd < 0) return false;
+  const bool whole = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  return close(fd) == 0 && whole;
+}
+
+// Gives the calling process mounts of its own, which no other process sees.
+// Root needs only a mount namespace; another user first enters a user
+// namespace in which it keeps its uid and gid and may mount, where the host
+// allows one.
+bool enter_private_mounts() {
+  if (geteuid() == 0) {
+    if (unshare(CLONE_NEWNS) != 0) return false;
+  } else {
+    const std::string uid = std::to_string(geteuid()), gid = std::to_string(getegid());
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !write_whole("/proc/self/uid_map", uid + " " + uid + " 1\n") ||
+        !write_whole("/proc/self/setgroups", "deny") || !write_whole("/proc/self/gid_map", gid + " " + gid + " 1\n"))
+      return false;
+  }
+  return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
 // The DATA file of tblend-2030-2060 lies on a device with room for 21 pages
 // (86,016 bytes). The stream hands the file whole 4096-byte blocks; the block
 // that starts at byte 86,016 is first handed over while record 15 (step 3,
@@ -231,7 +265,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailureRun, testing::ValuesIn(failure_cases()),
 // done in a mount namespace of its own, whose small device vanishes with it;
 // the child keeps a copy of what reached the device.
 TEST(FailureRunDevice, DataWriteRefusedForLackOfSpace) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small device";
   const deliverable& d = deliverable_named("tblend-2030-2060");
   const output_kind& data = output_kinds()[2];
   scratch_directory dir;
@@ -245,8 +278,7 @@ TEST(FailureRunDevice, DataWriteRefusedForLackOfSpace) {
   const std::string program = program_path(d);
   const fixture::child_outcome outcome = fixture::run_in_child(
       [&] {
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tblend-small", "small", "tmpfs", 0, "size=86016") != 0)
+        if (!enter_private_mounts() || mount("tblend-small", "small", "tmpfs", 0, "size=86016") != 0)
           _exit(no_namespace);
         const pid_t pid = fork();
         if (pid == 0) {
@@ -260,7 +292,9 @@ TEST(FailureRunDevice, DataWriteRefusedForLackOfSpace) {
         _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 200);
       },
       {.working_directory = dir.path()});
-  if (outcome.exited && outcome.status == no_namespace) GTEST_SKIP() << "cannot mount a small device here";
+  if (outcome.exited && outcome.status == no_namespace)
+    GTEST_SKIP() << (geteuid() == 0 ? "cannot mount a small device in a mount namespace here"
+                                    : "needs root, or a user namespace that may mount, to mount a small device");
 
   EXPECT_EQ("",
             compare_outcome(outcome, 127,

@@ -63,7 +63,10 @@ void prepare_child(const child_options& options, int out_fd, int err_fd) {
     const rlimit limit{*options.file_size_limit, *options.file_size_limit};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) child_fails("setrlimit");
   }
-  if (options.unprivileged && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+  // Everything above is done with the test's own rights: the working
+  // directory is entered while it can still be reached by its path.
+  if (options.unprivileged && geteuid() == 0 &&
+      (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
     child_fails("drop privileges");
 }
 
@@ -136,11 +139,19 @@ child_outcome run_forked(const std::function<void()>& in_child, const child_opti
 } // namespace
 
 child_outcome run_program(const std::string& program, const child_options& options) {
+  // Opened by the test itself; the child starts the program from this
+  // descriptor, which needs only the program's own execute permission.
+  const int program_fd = open(program.c_str(), O_RDONLY | O_CLOEXEC);
+  if (program_fd < 0) throw std::runtime_error("cannot open " + program);
+  struct closer {
+    int fd;
+    ~closer() { close(fd); }
+  } const program_file{program_fd};
   return run_forked(
-      [&program] {
+      [&program, program_fd] {
         char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        execv(program.c_str(), argv);
-        child_fails("execv");
+        fexecve(program_fd, argv, environ);
+        child_fails("fexecve");
       },
       options);
 }

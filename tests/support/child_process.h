@@ -32,7 +32,10 @@ struct child_options {
   // Variables to set (a value) or to remove (no value), on top of the
   // test's own environment.
   std::vector<std::pair<std::string, std::optional<std::string>>> environment{};
-  bool unprivileged = false;                      // run as uid and gid 65534
+  // Run as a user whom file modes refuse: uid and gid 65534 when the test
+  // runs as root, the test's own user otherwise. A file of mode 0444 or a
+  // directory of mode 0555 then refuses the child a write either way.
+  bool unprivileged = false;
   std::optional<unsigned long> file_size_limit{}; // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
   bool close_stderr = false;                      // start with standard error closed
   std::optional<std::string> stderr_path{};       // standard error goes to this file
@@ -49,7 +52,11 @@ struct child_outcome {
   std::string err;     // standard error, unless redirected or closed
 };
 
-// Runs the program with no arguments.
+// Runs the program with no arguments. The program is opened, and the
+// child's working directory entered, before the child drops its privileges,
+// so that a child of uid 65534 needs to reach neither by its path: the
+// checkout, or the temporary directory, may lie under a directory of mode
+// 0700.
 child_outcome run_program(const std::string& program, const child_options& options);
 
 // Runs body in a forked child; a body that returns ends the child with
