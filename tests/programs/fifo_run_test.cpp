@@ -145,6 +145,25 @@ TEST(FifoRun, AtAnOutputPathTheOpenIsRefusedAtOnce) {
   }
 }
 
+// A FIFO at an output path that the user may only read is opened for
+// reading, without waiting for a writer, and refused in the same way.
+TEST(FifoRun, AtAnOutputPathThatMayOnlyBeReadTheOpenIsRefusedAtOnce) {
+  const deliverable& d = deliverable_named("tblend-2015-2041");
+  scratch_directory dir;
+  write_inputs(dir.path(), distinct_sets());
+  const directory_files expected = files_under(dir.path());
+  const std::string name = output_file_name(d, output_kinds()[0]);
+  make_fifo(dir.file(name));
+  chmod(dir.file(name).c_str(), 0444);
+  chmod(dir.path().c_str(), 0555); // the child may enter, and create nothing
+  fixture::child_options options = bounded();
+  options.unprivileged = true;
+  const std::string err = expected::host_error_lines(ESPIPE, expected::open_kind, 71) +
+                          expected::given_name_line(name) + expected::location_line(d.name, d.open_lines[0]);
+  EXPECT_EQ("", compare_outcome(run_deliverable(d, dir.path(), options), 127, err));
+  EXPECT_EQ("", compare_files(expected, files_under(dir.path())));
+}
+
 // tblend-2030-2060 connects its three inputs at start, 66, 65, 64, and reads
 // them in that order. Whatever the order in which one writer feeds the three
 // FIFOs, one after the other, and whether it starts before or after the
