@@ -29,18 +29,18 @@ short_run=tblend-2079-2100 # 8 steps
 long_run=tblend-2065-2100  # 13 steps, the same partner set
 
 [[ -f $build/CMakeCache.txt ]] || cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$(nproc)" --target "${deliverables[@]}" tblend-io-floor tblend-bench-pairs \
-  tblend-bench-inputs >/dev/null
+cmake --build "$build" -j "$(nproc)" --target programs tblend-io-floor tblend-bench-pairs >/dev/null
 programs=$build/presets
 floor=$build/bench/tblend-io-floor
 timer=$build/bench/tblend-bench-pairs
+make_inputs=$build/tools/tblend-make-inputs
 
 scratch_root=/dev/shm
 [[ -d $scratch_root && -w $scratch_root ]] || scratch_root=${TMPDIR:-/tmp}
 work=$(mktemp -d "$scratch_root/tblend-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/inputs" "$work/program" "$work/floor"
-(cd "$work/inputs" && "$build/bench/tblend-bench-inputs")
+(cd "$work/inputs" && "$make_inputs")
 cp "$work"/inputs/fort.* "$work/program/"
 cp "$work"/inputs/fort.* "$work/floor/"
 
