@@ -1,14 +1,120 @@
 #!/usr/bin/env bash
-# Builds the programs and the tests twice, plainly and under AddressSanitizer
-# with UndefinedBehaviorSanitizer, and runs the whole suite on both builds.
+# The whole suite on a fresh machine, in one command:
+#
+#   tests/run_all.sh [CTEST_ARGUMENTS...]     (e.g. -LE fuzz to leave out the fuzzing)
+#
+# 1. Looks for what the suite uses: cmake, a C++ compiler, GoogleTest, clang
+#    with its runtime libraries, strace and valgrind. As root on Debian or
+#    Ubuntu it installs what is missing (apt-get update first, and only when
+#    something is missing); otherwise it names the packages to install.
+# 2. Builds the programs and the tests twice, plainly and under AddressSanitizer
+#    with UndefinedBehaviorSanitizer, and runs the whole suite on both builds.
+#
+# Without clang and its runtime the fuzz tests are left out, without strace the
+# write calls are not counted, and without valgrind bench/run.sh counts no
+# instructions; each says so in one line. Without GoogleTest the suite cannot
+# run: the script builds the programs, runs one on generated inputs, and fails.
+# Only status 0 means that the whole suite ran and passed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j "$jobs"
-ctest --test-dir build -j "$jobs" --output-on-failure
+note() { echo "run_all: $*" >&2; }
 
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Release -DTBLEND_SANITIZE=ON
-cmake --build build-sanitize -j "$jobs"
-ctest --test-dir build-sanitize -j "$jobs" --output-on-failure
+# True where clang++ links a fuzzer with the sanitizers, as the fuzz target needs.
+fuzzer_links() {
+  command -v clang++ >/dev/null || return 1
+  local probe status=0
+  probe=$(mktemp -d)
+  printf '%s\n' '#include <cstddef>' '#include <cstdint>' \
+    'extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t*, std::size_t) { return 0; }' >"$probe/probe.cpp"
+  clang++ -fsanitize=fuzzer,address,undefined "$probe/probe.cpp" -o "$probe/probe" 2>/dev/null || status=1
+  rm -rf "$probe"
+  return "$status"
+}
+
+# Sets "missing" to the Debian packages of what is not on this machine.
+find_missing() {
+  missing=()
+  command -v cmake >/dev/null || missing+=(cmake)
+  command -v c++ >/dev/null || command -v g++ >/dev/null || missing+=(g++)
+  [[ -f /usr/include/gtest/gtest.h || -f /usr/local/include/gtest/gtest.h ]] || missing+=(libgtest-dev)
+  command -v clang++ >/dev/null || missing+=(clang)
+  fuzzer_links || missing+=(libclang-rt-dev)
+  command -v strace >/dev/null || missing+=(strace)
+  command -v valgrind >/dev/null || missing+=(valgrind)
+}
+
+is_missing() { [[ " ${missing[*]} " == *" $1 "* ]]; }
+
+# Installs the missing packages that this distribution has under those names
+# (Ubuntu before 23.04 has no libclang-rt-dev: clang brings its runtime there).
+install_missing() {
+  apt-get update
+  local known=() package
+  for package in "${missing[@]}"; do
+    if apt-cache show "$package" >/dev/null 2>&1; then known+=("$package"); else note "no package $package here"; fi
+  done
+  ((${#known[@]} == 0)) || DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${known[@]}"
+}
+
+# The README's first command: the programs and the input generator, and one
+# program run on generated inputs in a scratch directory.
+run_one_program() {
+  local build=$PWD/build scratch
+  cmake -S . -B build
+  cmake --build build -j "$jobs" --target programs
+  scratch=$(mktemp -d)
+  (cd "$scratch" && "$build/tools/tblend-make-inputs" && "$build/presets/tblend-2030-2060")
+  ls -l "$scratch"
+  rm -rf "$scratch"
+}
+
+find_missing
+if ((${#missing[@]})); then
+  if [[ $EUID == 0 ]] && command -v apt-get >/dev/null; then
+    note "installing ${missing[*]}"
+    install_missing
+    find_missing
+  else
+    reason="not root"
+    [[ $EUID != 0 ]] || reason="no apt-get"
+    note "missing: ${missing[*]} (cannot install here: $reason; as root: apt-get install ${missing[*]})"
+  fi
+fi
+
+if is_missing cmake || is_missing g++; then
+  note "failed: nothing can be built without cmake and a C++ compiler"
+  exit 1
+fi
+if is_missing libgtest-dev; then
+  run_one_program
+  note "failed: the suite was not run: GoogleTest is missing (install libgtest-dev)"
+  exit 1
+fi
+if is_missing clang || is_missing libclang-rt-dev; then
+  note "without clang and its runtime libraries the fuzz tests are left out (install clang libclang-rt-dev)"
+fi
+is_missing strace && note "without strace the write calls are not counted (install strace)"
+is_missing valgrind && note "without valgrind bench/run.sh counts no instructions (install valgrind)"
+
+# Both builds run their tests even when the first has failures, so that one
+# run shows all of them.
+failed=()
+for variant in plain sanitize; do
+  dir=build
+  sanitize=OFF
+  [[ $variant == plain ]] || { dir=build-sanitize; sanitize=ON; }
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DTBLEND_TESTS=ON -DTBLEND_SANITIZE=$sanitize
+  cmake --build "$dir" -j "$jobs"
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure "$@" || failed+=("$dir")
+done
+if ((${#failed[@]})); then
+  note "failed: tests failed in ${failed[*]}"
+  exit 1
+fi
+if (($#)); then
+  note "passed: the tests that ctest $* selects, in build and build-sanitize"
+else
+  note "passed: the whole suite, in build and build-sanitize"
+fi
