@@ -92,15 +92,15 @@ done
 verdict() { awk -v v="$1" -v t="$2" 'BEGIN { print (v <= t) ? "met" : "NOT MET" }'; }
 printf 'target: every ratio <= %s: %s (worst %s)\n\n' "$target_time" "$(verdict "$worst" "$target_time")" "$worst"
 
-if ! command -v valgrind >/dev/null; then
-  echo "valgrind not found: instruction counts skipped"
+valgrind=$(command -v valgrind) && [[ -x $valgrind ]] || {
+  echo "valgrind not found: instruction counts skipped (install valgrind)"
   exit 0
-fi
+}
 
 # Instructions of a whole run, start-up and exit included. The count moves
-# with what the process starts with: every variable in the environment adds to
-# it, and so do, by a few tens of instructions, the lengths of the paths of the
-# working directory and of the program. Every run is therefore made with an
+# with what the process starts with: its environment, and by a few tens of
+# instructions the lengths of the paths of the working directory and of the
+# program. Every run is therefore made with an
 # empty environment, in a directory whose path always has the same length,
 # with a copy of the program placed there and named by a relative path, and
 # with no outputs left by an earlier run (creating a file costs other
@@ -109,7 +109,6 @@ fi
 count_dir=$(mktemp -d /tmp/tblend-count.XXXXXX)
 trap 'rm -rf "$work" "$count_dir"' EXIT
 cp "$work"/inputs/fort.* "$programs/$short_run" "$programs/$long_run" "$floor" "$count_dir/"
-valgrind=$(command -v valgrind)
 count_once() {
   rm -f "$count_dir"/co2_*.bin
   (cd "$count_dir" && env -i "$valgrind" --tool=callgrind --callgrind-out-file=/dev/null \

@@ -21,9 +21,15 @@ jobs=$(nproc)
 
 note() { echo "run_all: $*" >&2; }
 
+# True where the command is on the PATH and may be run.
+have() {
+  local path
+  path=$(command -v "$1") && [[ -x $path ]]
+}
+
 # True where clang++ links a fuzzer with the sanitizers, as the fuzz target needs.
 fuzzer_links() {
-  command -v clang++ >/dev/null || return 1
+  have clang++ || return 1
   local probe status=0
   probe=$(mktemp -d)
   printf '%s\n' '#include <cstddef>' '#include <cstdint>' \
@@ -36,13 +42,13 @@ fuzzer_links() {
 # Sets "missing" to the Debian packages of what is not on this machine.
 find_missing() {
   missing=()
-  command -v cmake >/dev/null || missing+=(cmake)
-  command -v c++ >/dev/null || command -v g++ >/dev/null || missing+=(g++)
+  have cmake || missing+=(cmake)
+  have c++ || have g++ || missing+=(g++)
   [[ -f /usr/include/gtest/gtest.h || -f /usr/local/include/gtest/gtest.h ]] || missing+=(libgtest-dev)
-  command -v clang++ >/dev/null || missing+=(clang)
+  have clang++ || missing+=(clang)
   fuzzer_links || missing+=(libclang-rt-dev)
-  command -v strace >/dev/null || missing+=(strace)
-  command -v valgrind >/dev/null || missing+=(valgrind)
+  have strace || missing+=(strace)
+  have valgrind || missing+=(valgrind)
 }
 
 is_missing() { [[ " ${missing[*]} " == *" $1 "* ]]; }
@@ -72,7 +78,7 @@ run_one_program() {
 
 find_missing
 if ((${#missing[@]})); then
-  if [[ $EUID == 0 ]] && command -v apt-get >/dev/null; then
+  if [[ $EUID == 0 ]] && have apt-get; then
     note "installing ${missing[*]}"
     install_missing
     find_missing
