@@ -98,29 +98,40 @@ if is_missing libgtest-dev; then
   note "failed: the suite was not run: GoogleTest is missing (install libgtest-dev)"
   exit 1
 fi
+left_out=()
 if is_missing clang || is_missing libclang-rt-dev; then
   note "without clang and its runtime libraries the fuzz tests are left out (install clang libclang-rt-dev)"
+  left_out+=("the fuzz tests")
 fi
-is_missing strace && note "without strace the write calls are not counted (install strace)"
-is_missing valgrind && note "without valgrind bench/run.sh counts no instructions (install valgrind)"
+if is_missing strace; then
+  note "without strace the write calls are not counted (install strace)"
+  left_out+=("the counts of write calls")
+fi
+if is_missing valgrind; then
+  note "without valgrind bench/run.sh counts no instructions (install valgrind)"
+fi
 
-# Both builds run their tests even when the first has failures, so that one
-# run shows all of them.
+# Configures, builds and tests one build directory. A failing test is recorded
+# and the script goes on, so that one run shows the failures of both builds.
+ctest_arguments=("$@")
 failed=()
-for variant in plain sanitize; do
-  dir=build
-  sanitize=OFF
-  [[ $variant == plain ]] || { dir=build-sanitize; sanitize=ON; }
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DTBLEND_TESTS=ON -DTBLEND_SANITIZE=$sanitize
+run_suite() {
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DTBLEND_TESTS=ON "$@"
   cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" -j "$jobs" --output-on-failure "$@" || failed+=("$dir")
-done
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure "${ctest_arguments[@]}" || failed+=("$dir")
+}
+run_suite build -DTBLEND_SANITIZE=OFF
+run_suite build-sanitize -DTBLEND_SANITIZE=ON
+
 if ((${#failed[@]})); then
   note "failed: tests failed in ${failed[*]}"
   exit 1
 fi
-if (($#)); then
-  note "passed: the tests that ctest $* selects, in build and build-sanitize"
-else
-  note "passed: the whole suite, in build and build-sanitize"
+passed="the whole suite"
+(($# == 0)) || passed="the tests that ctest $* selects"
+if ((${#left_out[@]})); then
+  passed+=" (left out: $(IFS=';' && echo "${left_out[*]}" | sed 's/;/; /g'))"
 fi
+note "passed: $passed, in build and build-sanitize"
