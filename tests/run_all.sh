@@ -14,7 +14,8 @@
 # write calls are not counted, and without valgrind bench/run.sh counts no
 # instructions; each says so in one line. Without GoogleTest the suite cannot
 # run: the script builds the programs, runs one on generated inputs, and fails.
-# Only status 0 means that the whole suite ran and passed.
+# Status 0 means that GoogleTest was there and every test that could run
+# passed; the last line names any part left out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -53,8 +54,8 @@ find_missing() {
 
 is_missing() { [[ " ${missing[*]} " == *" $1 "* ]]; }
 
-# Installs the missing packages that this distribution has under those names
-# (Ubuntu before 23.04 has no libclang-rt-dev: clang brings its runtime there).
+# Installs the missing packages; a name this distribution does not know is
+# passed over with a note, so that the others are still installed.
 install_missing() {
   apt-get update
   local known=() package
