@@ -8,10 +8,12 @@
 # 2. Times each deliverable against the floor in paired runs, alternating
 #    which runs first; prints the median times and the median ratio.
 #    BENCH_PAIRS sets the number of pairs (default 41, at least 30).
-# 3. Counts the instructions of whole runs with valgrind's callgrind (the same
-#    count on every run and machine) of an 8-step and a 13-step deliverable
-#    and of the floor on the same inputs: the fixed cost, the cost per step,
-#    and the ratio of the 13-step run to the floor.
+# 3. Counts the instructions of whole runs with valgrind's callgrind, of an
+#    8-step and a 13-step deliverable and of the floor on the same inputs: the
+#    fixed cost, the cost per step, and the ratio of the 13-step run to the
+#    floor. The runs are made so that the counts are the same from run to run
+#    on one machine (see instructions() below); another machine, compiler or C
+#    library gives other counts.
 # The targets are printed beside the figures; nothing here is a test.
 set -euo pipefail
 
@@ -29,18 +31,18 @@ short_run=tblend-2079-2100 # 8 steps
 long_run=tblend-2065-2100  # 13 steps, the same partner set
 
 [[ -f $build/CMakeCache.txt ]] || cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$(nproc)" --target "${deliverables[@]}" tblend-io-floor tblend-bench-pairs \
-  tblend-bench-inputs >/dev/null
+cmake --build "$build" -j "$(nproc)" --target programs tblend-io-floor tblend-bench-pairs >/dev/null
 programs=$build/presets
 floor=$build/bench/tblend-io-floor
 timer=$build/bench/tblend-bench-pairs
+make_inputs=$build/tools/tblend-make-inputs
 
 scratch_root=/dev/shm
 [[ -d $scratch_root && -w $scratch_root ]] || scratch_root=${TMPDIR:-/tmp}
 work=$(mktemp -d "$scratch_root/tblend-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/inputs" "$work/program" "$work/floor"
-(cd "$work/inputs" && "$build/bench/tblend-bench-inputs")
+(cd "$work/inputs" && "$make_inputs")
 cp "$work"/inputs/fort.* "$work/program/"
 cp "$work"/inputs/fort.* "$work/floor/"
 
@@ -90,25 +92,41 @@ done
 verdict() { awk -v v="$1" -v t="$2" 'BEGIN { print (v <= t) ? "met" : "NOT MET" }'; }
 printf 'target: every ratio <= %s: %s (worst %s)\n\n' "$target_time" "$(verdict "$worst" "$target_time")" "$worst"
 
-if ! command -v valgrind >/dev/null; then
-  echo "valgrind not found: instruction counts skipped"
+valgrind=$(command -v valgrind) && [[ -x $valgrind ]] || {
+  echo "valgrind not found: instruction counts skipped (install valgrind)"
   exit 0
-fi
-
-# Instructions of a whole run, start-up and exit included.
-instructions() {
-  local dir=$1
-  shift
-  rm -f "$dir"/co2_*.bin
-  (cd "$dir" && valgrind --tool=callgrind --callgrind-out-file=/dev/null --log-file="$work/callgrind.log" \
-    "$@" >/dev/null 2>&1)
-  sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$work/callgrind.log"
 }
 
-i8=$(instructions "$work/program" "$programs/$short_run")
-i13=$(instructions "$work/program" "$programs/$long_run")
-f8=$(instructions "$work/floor" "$floor" "$short_run")
-f13=$(instructions "$work/floor" "$floor" "$long_run")
+# Instructions of a whole run, start-up and exit included. The count moves
+# with what the process starts with: its environment, and by a few tens of
+# instructions the lengths of the paths of the working directory and of the
+# program. Every run is therefore made with an
+# empty environment, in a directory whose path always has the same length,
+# with a copy of the program placed there and named by a relative path, and
+# with no outputs left by an earlier run (creating a file costs other
+# instructions than updating one). Each run is counted twice, to show that the
+# count is the same.
+count_dir=$(mktemp -d /tmp/tblend-count.XXXXXX)
+trap 'rm -rf "$work" "$count_dir"' EXIT
+cp "$work"/inputs/fort.* "$programs/$short_run" "$programs/$long_run" "$floor" "$count_dir/"
+count_once() {
+  rm -f "$count_dir"/co2_*.bin
+  (cd "$count_dir" && env -i "$valgrind" --tool=callgrind --callgrind-out-file=/dev/null \
+    --log-file="$work/callgrind.log" "$@" >/dev/null 2>&1)
+  sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$work/callgrind.log"
+}
+instructions() {
+  local first second
+  first=$(count_once "$@")
+  second=$(count_once "$@")
+  [[ $first == "$second" ]] || echo "bench: $* took $first instructions, then $second" >&2
+  echo "$first"
+}
+
+i8=$(instructions "./$short_run")
+i13=$(instructions "./$long_run")
+f8=$(instructions ./tblend-io-floor "$short_run")
+f13=$(instructions ./tblend-io-floor "$long_run")
 per_step=$(((i13 - i8) / 5))
 floor_per_step=$(((f13 - f8) / 5))
 ratio13=$(awk -v a="$i13" -v b="$f13" 'BEGIN { printf "%.3f", a / b }')

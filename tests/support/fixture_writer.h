@@ -1,46 +1,26 @@
-// Writes the files the tests feed to the programs: framed records, split
-// records and whole reference sets, all as exact bytes.
+// The tests write the files they feed to the programs with the input
+// generator's own writer (tools/input_writer.h); this header gives its names
+// to the tests' namespace.
 #pragma once
 
-#include <cstdint>
-#include <functional>
-#include <string>
-#include <vector>
+#include "tools/input_writer.h"
 
 namespace fixture {
 
-using bytes = std::vector<unsigned char>;
-using record = std::vector<std::uint32_t>; // values as their bit patterns
+using inputs::bytes;
+using inputs::record;
 
-// Values per record of a reference set, file records 1 to 26.
-int set_record_values(int file_record);
-
-// Bytes of the values, little-endian.
-bytes payload_of(const record& values);
-
-// One unsplit record: count, payload, count.
-bytes framed(const bytes& payload);
-bytes framed(const record& values);
-
-// One record split into subrecords with the given payloads; bit 31 of each
-// leading count is set on all but the last, bit 31 of each trailing count on
-// all but the first.
-bytes split(const std::vector<bytes>& parts);
-
-// The 26 records of a set, value i (from 1) of file record r (from 1) given by
-// value_of(r, i).
-std::vector<record> set_records(const std::function<std::uint32_t(int, int)>& value_of);
-bytes framed_set(const std::vector<record>& records);
-
-// A set of synthetic but ordinary values, distinct for each unit, record and
-// value: every value is a normal float between 1 and 1000.
-std::vector<record> synthetic_set(int unit);
-
-std::uint32_t bits_of(float value);
-float float_of(std::uint32_t bits);
-
-void append(bytes& to, const bytes& more);
-void write_file(const std::string& path, const bytes& content);
-bytes read_file(const std::string& path);
+using inputs::append;
+using inputs::bits_of;
+using inputs::float_of;
+using inputs::framed;
+using inputs::framed_set;
+using inputs::payload_of;
+using inputs::read_file;
+using inputs::set_record_values;
+using inputs::set_records;
+using inputs::split;
+using inputs::synthetic_set;
+using inputs::write_file;
 
 } // namespace fixture

@@ -1,10 +1,10 @@
-#include "support/fixture_writer.h"
+#include "tools/input_writer.h"
 
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
-namespace fixture {
+namespace inputs {
 
 namespace {
 
@@ -99,4 +99,4 @@ bytes read_file(const std::string& path) {
   return content;
 }
 
-} // namespace fixture
+} // namespace inputs
