@@ -30,7 +30,13 @@ deliverables=(tblend-2015-2041 tblend-2020-2041 tblend-2030-2060 tblend-2045-207
 short_run=tblend-2079-2100 # 8 steps
 long_run=tblend-2065-2100  # 13 steps, the same partner set
 
-[[ -f $build/CMakeCache.txt ]] || cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+# Configured every time, so that a build directory made by an older checkout
+# learns the targets of this one; an existing directory keeps its settings.
+if [[ -f $build/CMakeCache.txt ]]; then
+  cmake -S "$repo" -B "$build" >/dev/null
+else
+  cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
 cmake --build "$build" -j "$(nproc)" --target programs tblend-io-floor tblend-bench-pairs >/dev/null
 programs=$build/presets
 floor=$build/bench/tblend-io-floor
