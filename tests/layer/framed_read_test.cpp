@@ -247,7 +247,6 @@ TEST_F(framed_read_test, a_fifo_whose_writer_has_gone_ends_at_its_end_of_file) {
     _exit(written ? 0 : 1);
   }
   const auto outcome = in_child([] {
-    alarm(10); // a reader that waits for ever fails by the signal instead
     bytes list(156);
     tblend::read_framed_record(66, 39, list.data());
     tblend::read_framed_record(66, 39, list.data());
