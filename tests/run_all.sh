@@ -77,7 +77,7 @@ ctest_arguments=("$@")
 # The bounded fuzzing session prints nothing for a minute; say so before it.
 announce_fuzzing() {
   ctest --test-dir "$1" -N "${ctest_arguments[@]}" 2>/dev/null | grep -q ': fuzz_bounded$' || return 0
-  note "testing $1 takes about a minute: fuzz_bounded fuzzes for 60 s and prints nothing until it ends"
+  note "testing $1: about a minute, most of it fuzz_bounded, which fuzzes for 60 s and prints nothing until it ends"
 }
 
 # Configures, builds and tests one build directory. A failing test is recorded

@@ -59,8 +59,7 @@ is_missing() { [[ " ${missing[*]} " == *" $1 "* ]]; }
 install_command() { echo "apt-get update && apt-get install -y $*"; }
 
 # Installs the missing packages. A name this distribution does not know is
-# passed over with a note, so that the others are still installed (Ubuntu
-# 22.04 has no libclang-rt-dev: its clang brings the runtime libraries).
+# passed over with a note, so that the others are still installed.
 # Returns 1 after one "failed: installing:" line when apt-get fails.
 install_missing() {
   local known=() package status=0
