@@ -25,11 +25,6 @@ note_prefix=run_all
 source tools/prerequisites.sh
 jobs=$(nproc)
 
-fail() {
-  note "failed: $*"
-  exit 1
-}
-
 # Runs one step of the script; a failure ends the script with a line naming it.
 step() {
   local what=$1 status=0

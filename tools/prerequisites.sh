@@ -19,6 +19,12 @@ note_prefix=${note_prefix:-prerequisites}
 
 note() { echo "$note_prefix: $*" >&2; }
 
+# Ends the script with its one "failed:" line.
+fail() {
+  note "failed: $*"
+  exit 1
+}
+
 # True where the command is on the PATH and may be run.
 have() {
   local path
@@ -55,9 +61,6 @@ find_missing() {
 
 is_missing() { [[ " ${missing[*]} " == *" $1 "* ]]; }
 
-# The command that installs the given packages on a fresh Debian or Ubuntu.
-install_command() { echo "apt-get update && apt-get install -y $*"; }
-
 # Installs the missing packages. A name this distribution does not know is
 # passed over with a note, so that the others are still installed.
 # Returns 1 after one "failed: installing:" line when apt-get fails.
@@ -84,7 +87,7 @@ provide() {
     install_missing || return 1
     find_missing "$1"
   elif have apt-get; then
-    note "missing: ${missing[*]} (not root, so nothing is installed; as root: $(install_command "${missing[*]}"))"
+    note "missing: ${missing[*]} (not root, so nothing is installed; as root: apt-get update && apt-get install -y ${missing[*]})"
   else
     note "missing: ${missing[*]} (Debian and Ubuntu package names; no apt-get here to install them)"
   fi
@@ -92,8 +95,5 @@ provide() {
 
 if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
   provide build || exit 1
-  if ((${#missing[@]})); then
-    note "failed: cannot build without ${missing[*]}"
-    exit 1
-  fi
+  ((${#missing[@]} == 0)) || fail "cannot build without ${missing[*]}"
 fi
